@@ -1,0 +1,29 @@
+#!/bin/sh
+# Installs the Debian packages the build and tests need, when any is missing.
+set -eu
+
+packages="cmake ninja-build pkg-config g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
+libgtest-dev:i386 nlohmann-json3-dev libpng-dev:i386 zlib1g-dev:i386
+libcairo2-dev libimagequant-dev fonts-b612"
+
+installed() {
+    dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null | grep -qx installed
+}
+
+missing=""
+for package in $packages; do
+    installed "$package" || missing="$missing $package"
+done
+[ -z "$missing" ] && exit 0
+
+needs_i386=""
+dpkg --print-foreign-architectures | grep -qx i386 || needs_i386="dpkg --add-architecture i386 && "
+command="${needs_i386}apt-get update && apt-get install -y$missing"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages; as root run: $command" >&2
+    exit 1
+fi
+echo "installing:$missing"
+[ -n "$needs_i386" ] && dpkg --add-architecture i386
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null

@@ -1,0 +1,47 @@
+// Loading the shipped plug-ins for tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/panel.h"
+
+namespace test {
+
+inline std::filesystem::path gaugePath(const std::string& name) { return std::filesystem::path(GAUGE_DIR) / (name + ".gau"); }
+
+// The library directory: with the GaugeSound fixture, or an empty one.
+enum class Sound { Present, Absent };
+
+inline std::filesystem::path emptyDir() {
+    auto dir = std::filesystem::temp_directory_path() / "gauge-tests-empty";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline std::unique_ptr<host::Panel> load(const std::string& name, Sound sound = Sound::Absent) {
+    host::Panel::Options options{sound == Sound::Present ? std::filesystem::path(FIXTURE_DIR) : emptyDir()};
+    return std::make_unique<host::Panel>(gaugePath(name), options);
+}
+
+// Every byte of the loaded image, to show that a call changed nothing.
+inline std::vector<std::uint8_t> snapshot(const host::Panel& panel) {
+    const auto* base = reinterpret_cast<const std::uint8_t*>(panel.image().base());
+    return {base, base + panel.image().imageSize()};
+}
+
+inline std::vector<std::string> functions(const host::CallLog& calls) {
+    std::vector<std::string> names;
+    for (const auto& call : calls) names.push_back(call.function);
+    return names;
+}
+
+inline std::uint32_t address(const void* pointer) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
+}  // namespace test
