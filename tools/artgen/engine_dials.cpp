@@ -1,0 +1,120 @@
+// The single-needle dials: engine RPM, manifold pressure and cowl flap position share one plate
+// geometry and one needle picture, turning about plate pixel (131, 124).
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "canvas.hpp"
+#include "dial.hpp"
+#include "families.hpp"
+
+namespace {
+
+constexpr int size = 256;
+constexpr int posX = 131, posY = 124;
+constexpr double bezelOuter = 124, bezelInner = 116;
+
+// Marking radii shared by the three plates; the needle tip reaches the inner end of the long ticks.
+constexpr TickStyle majorTick{97, 113, 2.6, house::marking};
+constexpr TickStyle mediumTick{102, 113, 2.0, house::marking};
+constexpr TickStyle minorTick{106, 113, 1.3, house::minorMarking};
+constexpr double arcInner = 108.5, arcOuter = 113;
+constexpr double numeralRadius = 82;
+constexpr double numeralSize = 19;
+
+Image needleImage() {
+    Canvas c(137, 19);
+    // Pivots of the three designs are (35..36, 9..11); the picture is centred between them.
+    needle(c.cr(), {36.5, 10.5}, {.tipX = 136.5, .tailX = 11, .hubRadius = 7, .halfWidth = 2.4,
+                                  .tipHalfWidth = 1.5, .pointLength = 9});
+    return c.overlay(toRgb(house::face));
+}
+
+Image plate(const Scale& scale, const std::function<void(cairo_t*, const Scale&)>& markings) {
+    Canvas c(size, size);
+    cairo_t* cr = c.cr();
+    setColour(cr, house::panel);
+    cairo_paint(cr);
+    const Point centre = scale.centre();
+    bezelRing(cr, centre, bezelInner, bezelOuter);
+    dialFace(cr, centre, bezelInner);
+    markings(cr, scale);
+    cairo_arc(cr, centre.x, centre.y, 3, 0, 2 * pi);
+    setColour(cr, house::red);
+    cairo_fill(cr);
+    return c.opaque();
+}
+
+std::string number(int n) {
+    char s[16];
+    std::snprintf(s, sizeof s, "%d", n);
+    return s;
+}
+
+Image rpmPlate() {
+    const Scale scale(posX, posY, {{219, 92, 500}, {220, 165, 1000}, {168, 219, 1500}, {89, 219, 2000}, {26, 136, 2700}});
+    return plate(scale, [](cairo_t* cr, const Scale& s) {
+        rangeArc(cr, s, 1400, 2300, arcInner, arcOuter, house::green);
+        rangeArc(cr, s, 2300, 2600, arcInner, arcOuter, house::amber);
+        ticks(cr, s, 500, 4000, 100, minorTick);
+        ticks(cr, s, 500, 4000, 500, majorTick);
+        tick(cr, s, 2700, {95, 116, 3.2, house::red});
+        for (int n = 5; n <= 40; n += 5) scaleText(cr, s, n * 100, numeralRadius, number(n), numeralSize);
+        text(cr, "RPM", {s.centre().x, s.centre().y + 44}, 15);
+        text(cr, "x100", {s.centre().x, s.centre().y + 62}, 11, house::minorMarking);
+    });
+}
+
+Image manifoldPlate() {
+    // The table's values are 70.7328 per printed inch of mercury.
+    constexpr double inch = 70.7328;
+    const Scale scale(posX, posY, {{192, 50, 707.328}, {206, 192, 2121.984}, {59, 199, 3536.64}, {56, 55, 4951.296}});
+    return plate(scale, [](cairo_t* cr, const Scale& s) {
+        rangeArc(cr, s, 20 * inch, 40 * inch, arcInner, arcOuter, house::green);
+        rangeArc(cr, s, 40 * inch, 50 * inch, arcInner, arcOuter, house::amber);
+        ticks(cr, s, 10 * inch, 70 * inch, inch, minorTick);
+        ticks(cr, s, 15 * inch, 65 * inch, 10 * inch, mediumTick);
+        ticks(cr, s, 10 * inch, 70 * inch, 10 * inch, majorTick);
+        tick(cr, s, 50 * inch, {95, 116, 3.2, house::red});
+        for (int n = 10; n <= 70; n += 10) scaleText(cr, s, n * inch, numeralRadius, number(n), numeralSize);
+        text(cr, "MANIFOLD", {s.centre().x, s.centre().y - 46}, 12);
+        text(cr, "PRESSURE", {s.centre().x, s.centre().y - 31}, 12);
+        text(cr, "IN. HG", {s.centre().x, s.centre().y + 40}, 11, house::minorMarking);
+    });
+}
+
+Image cowlFlapPlate() {
+    // Printed n (1 to 8) stands at the value (n - 1) / 7.
+    const Scale scale(posX, posY, {{38, 144, 0.0}, {59, 69, 0.25}, {128, 35, 0.5}, {202, 64, 0.75}, {216, 160, 1.0}});
+    return plate(scale, [](cairo_t* cr, const Scale& s) {
+        ticks(cr, s, 0, 1, 1.0 / 14, mediumTick);
+        ticks(cr, s, 0, 1, 1.0 / 7, majorTick);
+        for (int n = 1; n <= 8; ++n) scaleText(cr, s, (n - 1) / 7.0, numeralRadius, number(n), numeralSize);
+        const Point shut = s.at(0, numeralRadius - 4), open = s.at(1, numeralRadius - 4);
+        text(cr, "SHUT", {shut.x + 4, shut.y + 20}, 11);
+        text(cr, "OPEN", {open.x - 4, open.y + 20}, 11);
+        text(cr, "COWL", {s.centre().x, s.centre().y + 48}, 14);
+        text(cr, "FLAP", {s.centre().x, s.centre().y + 65}, 14);
+    });
+}
+
+}  // namespace
+
+void drawEngineDials(const Output& out) {
+    const Image needle = needleImage();
+    const Image rpm = rpmPlate();
+    for (const char* name : {"vorn_RPM_1", "vorn_RPM_2", "vorn_RPM_3", "vorn_RPM_4"}) {
+        const GaugeArt art = out.gauge(name);
+        art.write24(0x100, rpm);
+        art.write24(0x1100, needle);
+    }
+    const Image manifold = manifoldPlate();
+    for (const char* name : {"vorn_MP_1", "vorn_MP_2", "vorn_MP_3", "vorn_MP_4"}) {
+        const GaugeArt art = out.gauge(name);
+        art.write24(0x100, manifold);
+        art.write24(0x1100, needle);
+    }
+    const GaugeArt cowl = out.gauge("vorn_cowl_flap_pos");
+    cowl.write24(0x100, cowlFlapPlate());
+    cowl.write24(0x1100, needle);
+}

@@ -1,0 +1,2 @@
+#include "families.hpp"
+void drawFlapsGauge(const Output&) {}

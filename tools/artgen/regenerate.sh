@@ -1,0 +1,9 @@
+#!/bin/sh
+# Builds the art generator natively and redraws every bitmap under art/.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${ARTGEN_BUILD_DIR:-${TMPDIR:-/tmp}/artgen-build}
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --parallel >/dev/null
+"$build/artgen" "$root/art"
