@@ -74,6 +74,16 @@ void text(cairo_t* cr, std::string_view s, Point at, double size, Colour colour,
     cairo_restore(cr);
 }
 
+double fontSizeForDigitHeight(cairo_t* cr, double height) {
+    constexpr double probe = 100;
+    cairo_save(cr);
+    selectFont(cr, probe);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, "0", &e);
+    cairo_restore(cr);
+    return probe * height / e.height;
+}
+
 void dialFace(cairo_t* cr, Point c, double r, Colour base) {
     cairo_pattern_t* sheen =
         cairo_pattern_create_radial(c.x - 0.3 * r, c.y - 0.35 * r, 0, c.x - 0.15 * r, c.y - 0.2 * r, 1.25 * r);

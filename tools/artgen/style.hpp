@@ -50,6 +50,9 @@ enum class Anchor { centre, left, right };
 void text(cairo_t* cr, std::string_view s, Point at, double size, Colour colour = house::marking,
           Anchor anchor = Anchor::centre);
 
+// The font size at which a digit's ink is `height` pixels tall.
+double fontSizeForDigitHeight(cairo_t* cr, double height);
+
 // Round parts.
 void dialFace(cairo_t* cr, Point c, double r, Colour base = house::face);
 void bezelRing(cairo_t* cr, Point c, double rInner, double rOuter);
