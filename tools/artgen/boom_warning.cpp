@@ -1,7 +1,9 @@
 // The refuelling boom warning: a green RETRACTED lamp above a red EXTENDED lamp.
 #include "canvas.hpp"
 #include "families.hpp"
-#include "style.hpp"
+#include "fittings.hpp"
+#include "lettering.hpp"
+#include "surfaces.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The spring-loaded cowl flap switch: OPEN above, CLOSE below, OFF beside the centred lever.
 #include "canvas.hpp"
 #include "families.hpp"
+#include "lettering.hpp"
 #include "toggles.hpp"
 
 namespace {

@@ -2,6 +2,8 @@
 // All seven levers are one pair of pictures.
 #include "canvas.hpp"
 #include "families.hpp"
+#include "lettering.hpp"
+#include "surfaces.hpp"
 #include "toggles.hpp"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "lettering.hpp"
+
 Scale::Scale(int posX, int posY, std::vector<ScalePoint> points) : centre_(pixelCentre(posX, posY)) {
     if (points.size() < 2) throw std::logic_error("a scale needs two points");
     for (const ScalePoint& p : points) {

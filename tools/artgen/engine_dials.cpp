@@ -1,12 +1,14 @@
 // The single-needle dials: engine RPM, manifold pressure and cowl flap position share one plate
 // geometry and one needle picture, turning about plate pixel (131, 124).
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "canvas.hpp"
 #include "dial.hpp"
 #include "families.hpp"
+#include "fittings.hpp"
+#include "lettering.hpp"
+#include "surfaces.hpp"
 
 namespace {
 
@@ -45,12 +47,6 @@ Image plate(const Scale& scale, const std::function<void(cairo_t*, const Scale&)
     return c.opaque();
 }
 
-std::string number(int n) {
-    char s[16];
-    std::snprintf(s, sizeof s, "%d", n);
-    return s;
-}
-
 Image rpmPlate() {
     const Scale scale(posX, posY, {{219, 92, 500}, {220, 165, 1000}, {168, 219, 1500}, {89, 219, 2000}, {26, 136, 2700}});
     return plate(scale, [](cairo_t* cr, const Scale& s) {
@@ -59,7 +55,7 @@ Image rpmPlate() {
         ticks(cr, s, 500, 4000, 100, minorTick);
         ticks(cr, s, 500, 4000, 500, majorTick);
         tick(cr, s, 2700, {95, 116, 3.2, house::red});
-        for (int n = 5; n <= 40; n += 5) scaleText(cr, s, n * 100, numeralRadius, number(n), numeralSize);
+        for (int n = 5; n <= 40; n += 5) scaleText(cr, s, n * 100, numeralRadius, std::to_string(n), numeralSize);
         text(cr, "RPM", {s.centre().x, s.centre().y + 44}, 15);
         text(cr, "x100", {s.centre().x, s.centre().y + 62}, 11, house::minorMarking);
     });
@@ -76,7 +72,7 @@ Image manifoldPlate() {
         ticks(cr, s, 15 * inch, 65 * inch, 10 * inch, mediumTick);
         ticks(cr, s, 10 * inch, 70 * inch, 10 * inch, majorTick);
         tick(cr, s, 50 * inch, {95, 116, 3.2, house::red});
-        for (int n = 10; n <= 70; n += 10) scaleText(cr, s, n * inch, numeralRadius, number(n), numeralSize);
+        for (int n = 10; n <= 70; n += 10) scaleText(cr, s, n * inch, numeralRadius, std::to_string(n), numeralSize);
         text(cr, "MANIFOLD", {s.centre().x, s.centre().y - 46}, 12);
         text(cr, "PRESSURE", {s.centre().x, s.centre().y - 31}, 12);
         text(cr, "IN. HG", {s.centre().x, s.centre().y + 40}, 11, house::minorMarking);
@@ -89,7 +85,7 @@ Image cowlFlapPlate() {
     return plate(scale, [](cairo_t* cr, const Scale& s) {
         ticks(cr, s, 0, 1, 1.0 / 14, mediumTick);
         ticks(cr, s, 0, 1, 1.0 / 7, majorTick);
-        for (int n = 1; n <= 8; ++n) scaleText(cr, s, (n - 1) / 7.0, numeralRadius, number(n), numeralSize);
+        for (int n = 1; n <= 8; ++n) scaleText(cr, s, (n - 1) / 7.0, numeralRadius, std::to_string(n), numeralSize);
         const Point shut = s.at(0, numeralRadius - 4), open = s.at(1, numeralRadius - 4);
         text(cr, "SHUT", {shut.x + 4, shut.y + 20}, 11);
         text(cr, "OPEN", {open.x - 4, open.y + 20}, 11);

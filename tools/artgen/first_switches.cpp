@@ -4,6 +4,7 @@
 
 #include "canvas.hpp"
 #include "families.hpp"
+#include "lettering.hpp"
 #include "toggles.hpp"
 
 namespace {

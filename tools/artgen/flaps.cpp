@@ -2,6 +2,9 @@
 #include "canvas.hpp"
 #include "dial.hpp"
 #include "families.hpp"
+#include "fittings.hpp"
+#include "lettering.hpp"
+#include "surfaces.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The landing gear position indicator: per leg a travel indicator (a knob that stripes over as
 // the leg extends) and a down light, plus the gear warning light.
-#include <vector>
-
 #include "canvas.hpp"
 #include "families.hpp"
-#include "style.hpp"
+#include "fittings.hpp"
+#include "lettering.hpp"
+#include "surfaces.hpp"
 
 namespace {
 
@@ -65,8 +65,8 @@ Image travelFrame(const Image& under, const Icon& icon, int k) {
     cairo_t* cr = c.cr();
     const Point m{icon.size / 2.0, icon.size / 2.0};
     cairo_pattern_t* knob = cairo_pattern_create_radial(m.x - 6, m.y - 6, 0, m.x, m.y, knobRadius);
-    cairo_pattern_add_color_stop_rgb(knob, 0, 0.2, 0.2, 0.2);
-    cairo_pattern_add_color_stop_rgb(knob, 1, 0.06, 0.06, 0.06);
+    addStop(knob, 0, rgb(0x33, 0x33, 0x33));
+    addStop(knob, 1, rgb(0x0f, 0x0f, 0x0f));
     cairo_arc(cr, m.x, m.y, knobRadius, 0, 2 * pi);
     cairo_set_source(cr, knob);
     cairo_fill(cr);

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "canvas.hpp"
+#include "fittings.hpp"
+#include "lettering.hpp"
+#include "surfaces.hpp"
 #include "toggles.hpp"
 
 namespace radio {
@@ -98,15 +101,15 @@ Image knobStrip() {
         cairo_close_path(cr);
         cairo_pattern_t* body = cairo_pattern_create_linear(m.x - knobRadius, m.y - knobRadius, m.x + knobRadius,
                                                             m.y + knobRadius);
-        cairo_pattern_add_color_stop_rgb(body, 0, 0.42, 0.42, 0.42);
-        cairo_pattern_add_color_stop_rgb(body, 1, 0.09, 0.09, 0.09);
+        addStop(body, 0, rgb(0x6b, 0x6b, 0x6b));
+        addStop(body, 1, rgb(0x17, 0x17, 0x17));
         cairo_set_source(cr, body);
         cairo_fill(cr);
         cairo_pattern_destroy(body);
         cairo_arc(cr, m.x, m.y, knobRadius - 3, 0, 2 * pi);
         cairo_pattern_t* cap = cairo_pattern_create_radial(m.x - 3, m.y - 3, 0, m.x, m.y, knobRadius - 3);
-        cairo_pattern_add_color_stop_rgb(cap, 0, 0.3, 0.3, 0.3);
-        cairo_pattern_add_color_stop_rgb(cap, 1, 0.14, 0.14, 0.14);
+        addStop(cap, 0, rgb(0x4d, 0x4d, 0x4d));
+        addStop(cap, 1, rgb(0x24, 0x24, 0x24));
         cairo_set_source(cr, cap);
         cairo_fill(cr);
         cairo_pattern_destroy(cap);
@@ -124,9 +127,9 @@ Image knobStrip() {
     return strip;
 }
 
-Image leverPicture(int direction) {
+Image leverBitmap(int direction) {
     const int w = direction < 0 ? upLeverWidth : downLeverWidth;
-    return ::leverPicture(mountBase(w, leverHeight, face, leverBush, lever), leverBush, direction, lever);
+    return leverPicture(mountBase(w, leverHeight, face, leverBush, lever), leverBush, direction, lever);
 }
 
 Image window(int w, int h) { return Image(w, h, opaqueBlack); }

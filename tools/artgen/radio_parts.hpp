@@ -37,7 +37,7 @@ Image digitStrip(int stripWidth, int cells, double pitch, const std::function<st
 // Twelve knob pictures side by side, picture k turned k x 30 degrees clockwise.
 Image knobStrip();
 // A lever picture: -1 pointing up (17 px wide), 1 pointing down (18 px wide).
-Image leverPicture(int direction);
+Image leverBitmap(int direction);
 // A window bitmap: uniform opaque near-black, where the strip shows through.
 Image window(int w, int h);
 

@@ -4,6 +4,7 @@
 
 #include "canvas.hpp"
 #include "families.hpp"
+#include "lettering.hpp"
 #include "radio_parts.hpp"
 
 namespace {
@@ -19,8 +20,8 @@ constexpr unsigned windowOffset = 3;  // a strip's window bitmap follows it, as 
 std::string digit(int k) { return std::to_string(k); }
 
 void writeLevers(const GaugeArt& art) {
-    art.write8(downLeverId, leverPicture(1));
-    art.write8(upLeverId, leverPicture(-1));
+    art.write8(downLeverId, leverBitmap(1));
+    art.write8(upLeverId, leverBitmap(-1));
 }
 
 void writeKnobs(const GaugeArt& art) {
@@ -122,8 +123,8 @@ void dme(const Output& out) {
     art.write8(digitStripId, digitStrip(drumWidth, 10, drumPitch, digit));
     art.write8(digitStripId + windowOffset, window(drumWidth, drumH));
     writeLevers(art);
-    art.write8(selectorUpId, leverPicture(-1));
-    art.write8(selectorDownId, leverPicture(1));
+    art.write8(selectorUpId, leverBitmap(-1));
+    art.write8(selectorDownId, leverBitmap(1));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "toggles.hpp"
 
 #include "canvas.hpp"
+#include "fittings.hpp"
+#include "surfaces.hpp"
 
 void drawMount(cairo_t* cr, Point at, const Toggle& toggle) {
     bezelRing(cr, at, toggle.bezelInner, toggle.bezelOuter);

@@ -3,7 +3,7 @@
 #include <cairo.h>
 
 #include "image.hpp"
-#include "style.hpp"
+#include "fittings.hpp"
 
 // A toggle switch: a ring bezel on the plate and a lever picture the host lays over it.
 struct Toggle {
