@@ -1,6 +1,5 @@
 #include "canvas.hpp"
 
-#include <cmath>
 #include <stdexcept>
 
 Canvas::Canvas(int width, int height)

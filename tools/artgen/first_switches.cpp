@@ -15,8 +15,8 @@ struct Design {
     Toggle toggle;
 };
 
-const Design masterSwitch{80, 135, {40, 73}, {10, 15, {.length = 27, .baseWidth = 5, .tipRadius = 6, .bushRadius = 7.5}}};
-const Design lightSwitch{68, 132, {34, 71}, {9, 13.5, {.length = 25, .baseWidth = 4.5, .tipRadius = 5.5, .bushRadius = 7}}};
+const Design masterSwitch{80, 135, {40, 73}, {10, 15, {.length = 25, .baseWidth = 5, .tipRadius = 6, .bushRadius = 7.5}}};
+const Design lightSwitch{68, 132, {34, 71}, {9, 13.5, {.length = 23, .baseWidth = 4.5, .tipRadius = 5.5, .bushRadius = 7}}};
 
 struct Member {
     const char* name;
@@ -43,10 +43,16 @@ Image plate(const Member& m) {
     drawMount(cr, mount, d.toggle);
     const double reach = d.toggle.lever.length + d.toggle.lever.tipRadius;
     const double cx = d.width / 2.0;
-    text(cr, m.legend[0], {cx, 9.5}, 10);
-    text(cr, m.legend[1], {cx, 21.5}, 10);
-    text(cr, "ON", {cx, mount.y - reach - 9}, 11);
-    text(cr, "OFF", {cx, mount.y + reach + 10}, 11);
+    text(cr, m.legend[0], {cx, 8}, 9.5);
+    text(cr, m.legend[1], {cx, 19}, 9.5);
+    // A rule sets the legend apart from the switch's positions.
+    cairo_move_to(cr, 8, 27.5);
+    cairo_line_to(cr, d.width - 8, 27.5);
+    setColour(cr, house::minorMarking);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    text(cr, "ON", {cx, mount.y - reach - 8}, 11);
+    text(cr, "OFF", {cx, mount.y + reach + 9}, 11);
     return c.opaque();
 }
 
