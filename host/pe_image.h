@@ -46,7 +46,7 @@ public:
     uint32_t base() const;
     uint32_t preferredBase() const;
     uint32_t imageSize() const;
-    void* entryPoint() const;  // nullptr when the image has none
+    void* entryPoint() const;                         // nullptr when the image has none
     void* exportByName(std::string_view name) const;  // nullptr when absent; forwarded exports count as absent
     std::vector<std::string> exportNames() const;
     const std::vector<Import>& imports() const;
