@@ -66,7 +66,8 @@ Image tape() {
             const int label = ((n % 100) + 100) % 100;
             text(cr, std::to_string(label), {x + 1, 9}, 12);
         } else {
-            cairo_rectangle(cr, x, n % 5 == 0 ? 20 : 24, 1, windowH);
+            const double top = n % 5 == 0 ? 20 : 24;
+            cairo_rectangle(cr, x, top, 1, windowH - top);
             setColour(cr, house::minorMarking);
             cairo_fill(cr);
         }
