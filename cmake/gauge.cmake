@@ -20,6 +20,7 @@ function(add_gauge name)
 
     add_library(${name} MODULE ${arg_SOURCES} ${rc_file} ${GAUGE_SOURCE_DIR}/frame/gauge.def)
     target_link_libraries(${name} PRIVATE gauge_frame ${arg_LIBS})
+    target_compile_definitions(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:GAUGE_NAME="${name}">)
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".gau"
         LIBRARY_OUTPUT_DIRECTORY ${PLUGIN_OUTPUT_DIR}/gauges)
 endfunction()

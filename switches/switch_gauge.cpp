@@ -1,14 +1,13 @@
 // A first-generation switch: a plate with a two-position lever that shows the
 // switch's variable, and one click box that sends the switch's key event. The
-// build names the member of switch_gauges.h to make (SWITCH_GAUGE).
+// build names the member of switch_gauges.h to make.
+#include "frame/member.h"
 #include "switches/switch_gauges.h"
 #include "switches/switch_module.h"
 
 namespace {
 
-constexpr std::size_t kIndex = switchGaugeIndex(SWITCH_GAUGE);
-static_assert(kIndex < std::size(kSwitchGauges), "SWITCH_GAUGE names no switch gauge");
-constexpr const SwitchGauge& kSwitch = kSwitchGauges[kIndex];
+constexpr const SwitchGauge& kSwitch = memberNamed<kSwitchGauges>(GAUGE_NAME);
 constexpr ClickBox kBox = kSwitch.clickBox;
 
 extern GaugeModule<> gauge;

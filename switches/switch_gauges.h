@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 struct ClickBox {
     std::int32_t x, y, width, height;
@@ -26,18 +25,3 @@ inline constexpr SwitchGauge kSwitchGauges[] = {
     {.name = "qelt_lnd_lgt", .leverX = 0, .leverY = 1, .token = 14, .keyEvent = 65751, .clickBox = {1, 1, 63, 125}},
     {.name = "qelt_nav_lgt", .leverX = 0, .leverY = 0, .token = 619, .keyEvent = 66379, .clickBox = {2, 1, 62, 127}},
 };
-
-constexpr bool sameName(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-// The index of the switch with this gauge name, or the table's size if none.
-consteval std::size_t switchGaugeIndex(const char* name) {
-    for (std::size_t i = 0; i < std::size(kSwitchGauges); ++i)
-        if (sameName(kSwitchGauges[i].name, name)) return i;
-    return std::size(kSwitchGauges);
-}

@@ -2,22 +2,14 @@
 // its scale table. No clickable area. Built once per member; GAUGE_NAME picks
 // the row.
 #include <array>
-#include <iterator>
-#include <string_view>
 
+#include "frame/member.h"
 #include "instruments/dial/dial_members.h"
 #include "instruments/runtime/gauge_callbacks.h"
 
 namespace {
 
-consteval std::size_t memberIndex(std::string_view name) {
-    std::size_t i = 0;
-    while (i < std::size(kDials) && name != kDials[i].name) ++i;
-    return i;
-}
-constexpr std::size_t kMember = memberIndex(GAUGE_NAME);
-static_assert(kMember < std::size(kDials), "GAUGE_NAME names no dial");
-constexpr const DialMember& member = kDials[kMember];
+constexpr const DialMember& member = memberNamed<kDials>(GAUGE_NAME);
 
 // The module's own, writable copy: the last word of each point is the host's.
 template <std::size_t N>

@@ -4,21 +4,14 @@
 // the row.
 #include <array>
 #include <iterator>
-#include <string_view>
 
+#include "frame/member.h"
 #include "instruments/fuel/fuel_members.h"
 #include "instruments/runtime/gauge_callbacks.h"
 
 namespace {
 
-consteval std::size_t memberIndex(std::string_view name) {
-    std::size_t i = 0;
-    while (i < std::size(kFuelGauges) && name != kFuelGauges[i].name) ++i;
-    return i;
-}
-constexpr std::size_t kMember = memberIndex(GAUGE_NAME);
-static_assert(kMember < std::size(kFuelGauges), "GAUGE_NAME names no fuel gauge");
-constexpr const FuelMember& member = kFuelGauges[kMember];
+constexpr const FuelMember& member = memberNamed<kFuelGauges>(GAUGE_NAME);
 
 constexpr std::size_t kVariableCount = member.variables.size();
 using Variables = std::array<ModuleVar, kVariableCount>;

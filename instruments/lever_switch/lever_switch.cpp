@@ -1,16 +1,15 @@
 // The lever switch design: a background, a lever that shows the member's
 // variable, a tooltip, and one or two click areas that send the member's key
-// event. The build names the member of lever_switches.h to make (LEVER_SWITCH).
+// event. The build names the member of lever_switches.h to make.
 #include <utility>
 
+#include "frame/member.h"
 #include "instruments/lever_switch/lever_switches.h"
 #include "instruments/runtime/gauge_callbacks.h"
 
 namespace {
 
-constexpr std::size_t kIndex = leverSwitchIndex(LEVER_SWITCH);
-static_assert(kIndex < std::size(kLeverSwitches), "LEVER_SWITCH names no lever switch");
-constexpr const LeverSwitch& kSwitch = kLeverSwitches[kIndex];
+constexpr const LeverSwitch& kSwitch = memberNamed<kLeverSwitches>(GAUGE_NAME);
 
 // The host toggles the function in answer to the key event and the lever
 // follows its variable, so either half of the switch sends the same event and

@@ -33,18 +33,3 @@ inline constexpr LeverSwitch kLeverSwitches[] = {
 };
 
 constexpr std::size_t areaCount(const LeverSwitch& member) { return member.areas[1].width != 0 ? 2 : 1; }
-
-constexpr bool namesMatch(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-// The index of the member with this gauge name, or the table's size if none.
-consteval std::size_t leverSwitchIndex(const char* name) {
-    for (std::size_t i = 0; i < std::size(kLeverSwitches); ++i)
-        if (namesMatch(kLeverSwitches[i].name, name)) return i;
-    return std::size(kLeverSwitches);
-}
