@@ -281,30 +281,35 @@ void Panel::removeMouseList(MouseRect* list) {
     if (list == installedMouseList_) installedMouseList_ = nullptr;
 }
 
-// Child boxes are relative to the enclosing parent's box; the first child that
-// contains the point gets the click.
-const MouseRect* Panel::hitTest(int x, int y) const {
+// Child boxes are relative to the enclosing parent's box.
+std::vector<ClickableArea> Panel::clickableAreas() const {
+    std::vector<ClickableArea> areas;
     const MouseRect* rect = mouseList();
-    if (rect == nullptr) return nullptr;
+    if (rect == nullptr) return areas;
     std::vector<std::pair<int, int>> origins{{0, 0}};
     for (std::size_t n = 0; n < kMaxMouseRects; ++n, ++rect) {
         const MouseRect& entry = checked(const_cast<MouseRect*>(rect), "mouse rect");
         const auto [ox, oy] = origins.back();
         switch (entry.rectKind) {
-            case kEndOfList: return nullptr;
+            case kEndOfList: return areas;
             case kParent: origins.emplace_back(ox + entry.rectX, oy + entry.rectY); break;
             case kEndOfParent:
                 if (origins.size() > 1) origins.pop_back();
                 break;
             case kChild:
-                if (x >= ox + entry.rectX && x < ox + entry.rectX + entry.rectWidth && y >= oy + entry.rectY &&
-                    y < oy + entry.rectY + entry.rectHeight)
-                    return &entry;
+                areas.push_back({&entry, ox + entry.rectX, oy + entry.rectY, entry.rectWidth, entry.rectHeight});
                 break;
             default: break;
         }
     }
     throw LoadError("mouse list without end");
+}
+
+// The first child that contains the point gets the click.
+const MouseRect* Panel::hitTest(int x, int y) const {
+    for (const ClickableArea& area : clickableAreas())
+        if (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height) return area.rect;
+    return nullptr;
 }
 
 Click Panel::click(int x, int y, uint32_t mouseFlags) {

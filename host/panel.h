@@ -28,6 +28,12 @@ struct ElementState {
     double y = 0;
 };
 
+// A clickable child area with its box in gauge pixels.
+struct ClickableArea {
+    const MouseRect* rect = nullptr;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct Click {
     const MouseRect* rect = nullptr;  // the child area hit, or null
     std::int32_t result = 0;          // the handler's result
@@ -92,6 +98,7 @@ public:
     }
 
     // Mouse.
+    std::vector<ClickableArea> clickableAreas() const;  // in list order
     const MouseRect* hitTest(int x, int y) const;
     Click click(int x, int y, std::uint32_t mouseFlags = 0);
 
