@@ -15,6 +15,7 @@ using std::uint32_t;
 
 uint32_t address(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(pointer)); }
 
+// No gauge uses a service's result: every service answers 0, as logged.
 void log(const char* function, std::vector<uint32_t> args) {
     GaugeScope::active().calls.push_back({function, std::move(args), {}, 0});
 }
@@ -56,18 +57,18 @@ uint32_t HOST_CALL sendKeyEvent(uint32_t keyEvent, uint32_t value) {
     log("sendKeyEvent", {keyEvent, value});
     Panel& panel = GaugeScope::active();
     if (panel.onKeyEvent) panel.onKeyEvent(keyEvent, value);
-    return 1;
+    return 0;
 }
 
 uint32_t HOST_CALL variableInitialize(ModuleVar* variable) {
     log("variableInitialize", {address(variable)});
-    return 1;
+    return 0;
 }
 
 uint32_t HOST_CALL variableRefresh(ModuleVar* variable) {
     log("variableRefresh", {address(variable)});
     GaugeScope::active().refreshVariable(*variable);
-    return 1;
+    return 0;
 }
 
 // A slot no gauge of this panel may call: its arguments are unknown, so it
