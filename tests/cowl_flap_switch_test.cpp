@@ -156,14 +156,7 @@ TEST_F(CowlFlapSwitch, AClickBetweenOrBesideTheHalvesDoesNothing) {
     const std::pair<int, int> points[] = {{40, 52}, {40, 60}, {40, 68}, {0, 0}, {89, 10}, {88, 100}, {40, 128}};
     panel->start();
     panel->frame();
-    for (const auto& [x, y] : points) {
-        SCOPED_TRACE(testing::Message() << "at (" << x << ", " << y << ")");
-        panel->calls.clear();
-        const auto before = test::snapshot(*panel);
-        EXPECT_EQ(panel->click(x, y).rect, nullptr);
-        EXPECT_TRUE(panel->calls.empty());
-        EXPECT_EQ(test::snapshot(*panel), before);
-    }
+    test::expectClicksDoNothing(*panel, points);
 }
 
 // The lever shows the gauge's own state; its variable (token 0) is never read.

@@ -104,14 +104,7 @@ TEST_F(Deice, AClickInAGapOrAtTheEdgesDoesNothing) {
                                           {374, 40}, {30, 0},   {30, 94},  {240, 94}};
     panel->start();
     panel->frame();
-    for (const auto& [x, y] : points) {
-        SCOPED_TRACE(testing::Message() << "at (" << x << ", " << y << ")");
-        panel->calls.clear();
-        const auto before = test::snapshot(*panel);
-        EXPECT_EQ(panel->click(x, y).rect, nullptr);
-        EXPECT_TRUE(panel->calls.empty());
-        EXPECT_EQ(test::snapshot(*panel), before);
-    }
+    test::expectClicksDoNothing(*panel, points);
 }
 
 // A click alone moves no lever; a variable at 1 turns only its own lever up.

@@ -78,14 +78,7 @@ TEST_P(LeverSwitch, EveryAreaSendsTheKeyEventOnceWithValue0) {
 
 TEST_P(LeverSwitch, AClickInAGapOrBesideTheAreasDoesNothing) {
     panel->start();
-    for (const auto& [x, y] : GetParam().gaps) {
-        SCOPED_TRACE(testing::Message() << "at (" << x << ", " << y << ")");
-        panel->calls.clear();
-        const auto before = test::snapshot(*panel);
-        EXPECT_EQ(panel->click(x, y).rect, nullptr);
-        EXPECT_TRUE(panel->calls.empty());
-        EXPECT_EQ(test::snapshot(*panel), before);
-    }
+    test::expectClicksDoNothing(*panel, GetParam().gaps);
 }
 
 // The click moves nothing; the lever shows whatever the host's variable holds,

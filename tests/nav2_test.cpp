@@ -7,14 +7,8 @@
 
 namespace {
 
-using KeyEvents = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
-
-KeyEvents keyEvents(const host::CallLog& calls) {
-    KeyEvents events;
-    for (const host::HostCall& call : calls)
-        if (call.function == "sendKeyEvent") events.emplace_back(call.args.at(0), call.args.at(1));
-    return events;
-}
+using test::KeyEvents;
+using test::keyEvents;
 
 // Elements: the background, the fixed lever, two megahertz drums, the
 // fraction drum, the megahertz, fraction and course knobs, the ident lever.

@@ -5,8 +5,12 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "host/panel.h"
 
@@ -38,6 +42,28 @@ inline std::vector<std::string> functions(const host::CallLog& calls) {
     std::vector<std::string> names;
     for (const auto& call : calls) names.push_back(call.function);
     return names;
+}
+
+// The key events sent, as (event, value), in order.
+using KeyEvents = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+inline KeyEvents keyEvents(const host::CallLog& calls) {
+    KeyEvents events;
+    for (const host::HostCall& call : calls)
+        if (call.function == "sendKeyEvent") events.emplace_back(call.args.at(0), call.args.at(1));
+    return events;
+}
+
+// A click at each point finds no area, calls nothing and changes no byte.
+inline void expectClicksDoNothing(host::Panel& panel, std::span<const std::pair<int, int>> points) {
+    for (const auto& [x, y] : points) {
+        SCOPED_TRACE(testing::Message() << "at (" << x << ", " << y << ")");
+        panel.calls.clear();
+        const auto before = snapshot(panel);
+        EXPECT_EQ(panel.click(x, y).rect, nullptr);
+        EXPECT_TRUE(panel.calls.empty());
+        EXPECT_EQ(snapshot(panel), before);
+    }
 }
 
 inline std::uint32_t address(const void* pointer) {
