@@ -200,31 +200,10 @@ private:
                                               [](StaticImageElement610& c) { clearHeader(c.header); }));
                 break;
             case kIcon:
-                if (v800) {
-                    auto& icon = panel_.checked<IconElement>(e, "icon");
-                    out["variable"] = variable(icon.variable);
-                    out["iconMode"] = icon.iconMode;
-                    out["frameCount"] = icon.frameCount;
-                    out["updateCallback"] = icon.updateCallback != nullptr;
-                    addHostWordCheck(out, nonzeroHostWords<IconElement>(icon, [](IconElement& c) {
-                        clearHeader(c.header);
-                        clearVariable(c.variable);
-                        c.iconMode = c.frameCount = 0;
-                        c.updateCallback = nullptr;
-                    }));
-                } else {
-                    auto& icon = panel_.checked<IconElement610>(e, "icon");
-                    out["variable"] = variable(icon.variable);
-                    out["iconMode"] = icon.iconMode;
-                    out["frameCount"] = icon.frameCount;
-                    out["updateCallback"] = icon.updateCallback != nullptr;
-                    addHostWordCheck(out, nonzeroHostWords<IconElement610>(icon, [](IconElement610& c) {
-                        clearHeader(c.header);
-                        clearVariable(c.variable);
-                        c.iconMode = c.frameCount = 0;
-                        c.updateCallback = nullptr;
-                    }));
-                }
+                if (v800)
+                    icon(out, panel_.checked<IconElement>(e, "icon"));
+                else
+                    icon(out, panel_.checked<IconElement610>(e, "icon"));
                 break;
             case kNeedle: {
                 auto& needle = panel_.checked<NeedleElement>(e, "needle");
@@ -257,6 +236,20 @@ private:
             out["children"] = std::move(children);
         }
         return out;
+    }
+
+    template <typename Icon>
+    void icon(json& out, const Icon& icon) {
+        out["variable"] = variable(icon.variable);
+        out["iconMode"] = icon.iconMode;
+        out["frameCount"] = icon.frameCount;
+        out["updateCallback"] = icon.updateCallback != nullptr;
+        addHostWordCheck(out, nonzeroHostWords<Icon>(icon, [](Icon& c) {
+            clearHeader(c.header);
+            clearVariable(c.variable);
+            c.iconMode = c.frameCount = 0;
+            c.updateCallback = nullptr;
+        }));
     }
 
     template <typename Strip>
