@@ -22,14 +22,6 @@ using LibraryEntry = int(GAUGE_CALL*)(void* instance, uint32_t reason, void* res
 
 uint32_t address(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(pointer)); }
 
-void callEntry(Panel& panel, const PeImage& image, uint32_t reason) {
-    auto entry = reinterpret_cast<LibraryEntry>(image.entryPoint());
-    if (entry == nullptr) return;
-    GaugeScope scope(panel);
-    if (entry(reinterpret_cast<void*>(image.base()), reason, nullptr) == 0 && reason == kProcessAttach)
-        throw LoadError(image.path().filename().string() + ": library entry refused to load");
-}
-
 // A plain file name inside the library directory; a gauge cannot reach
 // anything else through LoadLibraryA.
 bool isPlainName(std::string_view name) {
@@ -38,11 +30,26 @@ bool isPlainName(std::string_view name) {
 
 }  // namespace
 
+void Panel::throwFault() {
+    if (fault_.empty()) return;
+    const std::string message = std::move(fault_);
+    fault_.clear();
+    throw LoadError(image_->path().filename().string() + ": " + message);
+}
+
+void Panel::callEntry(const PeImage& image, uint32_t reason) {
+    auto entry = reinterpret_cast<LibraryEntry>(image.entryPoint());
+    if (entry == nullptr) return;
+    const int answer = callGauge([&] { return entry(reinterpret_cast<void*>(image.base()), reason, nullptr); });
+    if (answer == 0 && reason == kProcessAttach)
+        throw LoadError(image.path().filename().string() + ": library entry refused to load");
+}
+
 Panel::Panel(const std::filesystem::path& file, Options options) : options_(std::move(options)) {
     if (options_.libraryDir.empty()) options_.libraryDir = file.parent_path();
     image_ = PeImage::load(file, platformStandIn);
     const std::string name = file.filename().string();
-    callEntry(*this, *image_, kProcessAttach);
+    callEntry(*image_, kProcessAttach);
     linkage_ = static_cast<Linkage*>(image_->exportByName("Linkage"));
     importTable_ = static_cast<ImportTable*>(image_->exportByName("ImportTable"));
     if (linkage_ == nullptr) throw LoadError(name + ": no Linkage export");
@@ -59,19 +66,17 @@ Panel::Panel(const std::filesystem::path& file, Options options) : options_(std:
         throw LoadError(name + ": unknown gauge header version " + std::to_string(version));
     checked<ElementHeader*>(version == kHeaderVersion800 ? header800().rootSlot : header610().rootSlot, "root slot");
     importTable_->services = serviceTable();
-    if (linkage_->moduleInit != nullptr) {
-        GaugeScope scope(*this);
-        linkage_->moduleInit();
-    }
+    if (linkage_->moduleInit != nullptr) callGauge(linkage_->moduleInit);
 }
 
+// Unloading reports nothing: a fault met here is dropped with the gauge.
 Panel::~Panel() {
-    if (linkage_ != nullptr && linkage_->moduleDeinit != nullptr) {
-        GaugeScope scope(*this);
-        linkage_->moduleDeinit();
+    try {
+        if (linkage_ != nullptr && linkage_->moduleDeinit != nullptr) callGauge(linkage_->moduleDeinit);
+        callEntry(*image_, kProcessDetach);
+        for (auto& [handle, library] : libraries_) callEntry(*library.image, kProcessDetach);
+    } catch (const LoadError&) {
     }
-    callEntry(*this, *image_, kProcessDetach);
-    for (auto& [handle, library] : libraries_) callEntry(*this, *library.image, kProcessDetach);
 }
 
 void Panel::checkInImage(const void* pointer, std::size_t size, const char* what) const {
@@ -143,8 +148,7 @@ void Panel::runStep(Step step, uint32_t hostValue) {
 
     sendServiceCode(before);
     if (hasRoutine) {
-        GaugeScope scope(*this);
-        callRoutine(step, hostValue);
+        callGauge([&] { return callRoutine(step, hostValue); });
     } else {
         doElementWork(step, root(), hostValue);
     }
@@ -153,8 +157,7 @@ void Panel::runStep(Step step, uint32_t hostValue) {
 
 void Panel::sendServiceCode(uint32_t code) {
     if (headerVersion() != kHeaderVersion800 || header800().gaugeCallback == nullptr) return;
-    GaugeScope scope(*this);
-    header800().gaugeCallback(&header800(), code, 0);
+    callGauge([&] { header800().gaugeCallback(&header800(), code, 0); });
 }
 
 void Panel::start() {
@@ -270,6 +273,7 @@ void Panel::runCallbacks(ElementHeader* element) {
             break;
         default: break;
     }
+    throwFault();
     states_[element] = state;
 }
 
@@ -315,8 +319,7 @@ const MouseRect* Panel::hitTest(int x, int y) const {
 Click Panel::click(int x, int y, uint32_t mouseFlags) {
     Click click{hitTest(x, y), 0};
     if (click.rect == nullptr || click.rect->handler == nullptr) return click;
-    GaugeScope scope(*this);
-    click.result = click.rect->handler(const_cast<MouseRect*>(click.rect), mouseFlags);
+    click.result = callGauge([&] { return click.rect->handler(const_cast<MouseRect*>(click.rect), mouseFlags); });
     return click;
 }
 
@@ -332,10 +335,11 @@ void* Panel::loadLibrary(const char* name) {
             return reinterpret_cast<void*>(handle);
         }
     }
-    if (!std::filesystem::is_regular_file(file)) return nullptr;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return nullptr;
     try {
         auto image = PeImage::load(file, platformStandIn);
-        callEntry(*this, *image, kProcessAttach);
+        callEntry(*image, kProcessAttach);
         const uint32_t handle = image->base();
         libraries_[handle] = {std::move(image), 1};
         return reinterpret_cast<void*>(handle);
@@ -354,7 +358,7 @@ bool Panel::freeLibrary(void* library) {
     auto found = libraries_.find(address(library));
     if (found == libraries_.end()) return false;
     if (--found->second.references == 0) {
-        callEntry(*this, *found->second.image, kProcessDetach);
+        callEntry(*found->second.image, kProcessDetach);
         libraries_.erase(found);
     }
     return true;
@@ -365,7 +369,8 @@ bool Panel::soundFileExists(const char* name) const {
     std::string path = name;
     for (char& c : path)
         if (c == '\\') c = '/';
-    return std::filesystem::is_regular_file(path);
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
 }
 
 }  // namespace host

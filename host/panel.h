@@ -8,10 +8,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "frame/records.h"
 #include "host/call_log.h"
+#include "host/gauge_scope.h"
 #include "host/pe_image.h"
 
 namespace host {
@@ -117,7 +120,34 @@ public:
     bool freeLibrary(void* library);
     bool soundFileExists(const char* name) const;
 
+    // A fault the host meets while gauge code calls it (a bad pointer handed to
+    // a service) cannot unwind through gauge code: the service records it and
+    // it is thrown once the gauge has returned.
+    void recordFault(const std::string& message) {
+        if (fault_.empty()) fault_ = message;
+    }
+
 private:
+    template <typename Call>
+    decltype(auto) callGauge(Call&& call) {
+        if constexpr (std::is_void_v<decltype(call())>) {
+            {
+                GaugeScope scope(*this);
+                call();
+            }
+            throwFault();
+        } else {
+            decltype(call()) result;
+            {
+                GaugeScope scope(*this);
+                result = call();
+            }
+            throwFault();
+            return result;
+        }
+    }
+    void throwFault();
+    void callEntry(const PeImage& image, std::uint32_t reason);
     void checkInImage(const void* pointer, std::size_t size, const char* what) const;
     void writeVariable(ModuleVar& variable) const;
     void bindVariables(ElementHeader* element);
@@ -139,6 +169,7 @@ private:
     MouseRect* installedMouseList_ = nullptr;
     HostImage hostImage_;
     std::map<std::uint32_t, Library> libraries_;  // by handle
+    std::string fault_;
 };
 
 }  // namespace host

@@ -20,25 +20,36 @@ void log(const char* function, std::vector<uint32_t> args) {
     GaugeScope::active().calls.push_back({function, std::move(args), {}, 0});
 }
 
+// Host work done for gauge code must not throw into it; the panel throws the
+// fault once the gauge has returned.
+template <typename Work>
+void guarded(Work&& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        GaugeScope::active().recordFault(error.what());
+    }
+}
+
 template <Step step>
 uint32_t HOST_CALL elements(ElementHeader* root) {
     static constexpr const char* names[] = {"elementsQuery", "elementsInstall", "elementsInitialize", "elementsUpdate",
                                             "elementsGenerate", "elementsDraw", "elementsKill"};
     log(names[static_cast<int>(step)], {address(root)});
-    GaugeScope::active().doElementWork(step, root, 0);
+    guarded([&] { GaugeScope::active().doElementWork(step, root, 0); });
     return 0;
 }
 
 template <Step step>
 uint32_t HOST_CALL elementsWithValue(ElementHeader* root, uint32_t hostValue) {
     log(step == Step::Install ? "elementsInstall" : "elementsGenerate", {address(root), hostValue});
-    GaugeScope::active().doElementWork(step, root, hostValue);
+    guarded([&] { GaugeScope::active().doElementWork(step, root, hostValue); });
     return 0;
 }
 
 uint32_t HOST_CALL mouseListInstall(MouseRect* list, void* header, uint32_t image) {
     log("mouseListInstall", {address(list), address(header), image});
-    GaugeScope::active().installMouseList(list);
+    guarded([&] { GaugeScope::active().installMouseList(list); });
     return 0;
 }
 
@@ -56,7 +67,7 @@ uint32_t HOST_CALL mouseListRemove(MouseRect* list, void* header) {
 uint32_t HOST_CALL sendKeyEvent(uint32_t keyEvent, uint32_t value) {
     log("sendKeyEvent", {keyEvent, value});
     Panel& panel = GaugeScope::active();
-    if (panel.onKeyEvent) panel.onKeyEvent(keyEvent, value);
+    if (panel.onKeyEvent) guarded([&] { panel.onKeyEvent(keyEvent, value); });
     return 0;
 }
 
@@ -67,7 +78,7 @@ uint32_t HOST_CALL variableInitialize(ModuleVar* variable) {
 
 uint32_t HOST_CALL variableRefresh(ModuleVar* variable) {
     log("variableRefresh", {address(variable)});
-    GaugeScope::active().refreshVariable(*variable);
+    guarded([&] { GaugeScope::active().refreshVariable(*variable); });
     return 0;
 }
 

@@ -73,4 +73,20 @@ TEST(Loader, NamesAnUnknownImport) {
     expectLoadError(writeTemp("import.gau", bytes), "KERNEL32.dll!LoadLibraryW");
 }
 
+// The first-generation routines hand the host whatever the root slot holds; a
+// bad root is reported once the routine has returned, not thrown through it.
+TEST(Loader, ReportsABadRecordMetWhileTheGaugeCallsTheHost) {
+    auto panel = test::load("qelt_bat_mstr");
+    ElementHeader* const root = *panel->header800().rootSlot;
+    *panel->header800().rootSlot = reinterpret_cast<ElementHeader*>(0x10);
+    try {
+        panel->runStep(host::Step::Query);
+        FAIL() << "the bad root went unnoticed";
+    } catch (const host::LoadError& error) {
+        EXPECT_NE(std::string(error.what()).find("outside the image"), std::string::npos) << error.what();
+    }
+    *panel->header800().rootSlot = root;
+    panel->runStep(host::Step::Query);  // the panel works on
+}
+
 }  // namespace
