@@ -8,6 +8,11 @@
 
 namespace host {
 
+// A gauge pointer as the 32-bit address the log records.
+inline std::uint32_t address(const void* pointer) {
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
+}
+
 struct HostCall {
     std::string function;             // "sendKeyEvent", "variableRefresh", "LoadLibraryA", "PlaySoundA", ...
     std::vector<std::uint32_t> args;  // 32-bit arguments, pointers as addresses

@@ -12,8 +12,6 @@ namespace {
 using json = nlohmann::ordered_json;
 using std::uint32_t;
 
-uint32_t address(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(pointer)); }
-
 // The offsets of the bytes a record does not name and that are not zero: host
 // words must be 0 in the file.
 template <typename T>

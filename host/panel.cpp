@@ -20,8 +20,6 @@ constexpr std::size_t kMaxMouseRects = 1024;
 
 using LibraryEntry = int(GAUGE_CALL*)(void* instance, uint32_t reason, void* reserved);
 
-uint32_t address(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(pointer)); }
-
 // A plain file name inside the library directory; a gauge cannot reach
 // anything else through LoadLibraryA.
 bool isPlainName(std::string_view name) {

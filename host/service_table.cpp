@@ -13,8 +13,6 @@ namespace {
 
 using std::uint32_t;
 
-uint32_t address(const void* pointer) { return static_cast<uint32_t>(reinterpret_cast<std::uintptr_t>(pointer)); }
-
 // No gauge uses a service's result: every service answers 0, as logged.
 void log(const char* function, std::vector<uint32_t> args) {
     GaugeScope::active().calls.push_back({function, std::move(args), {}, 0});

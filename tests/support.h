@@ -66,8 +66,6 @@ inline void expectClicksDoNothing(host::Panel& panel, std::span<const std::pair<
     }
 }
 
-inline std::uint32_t address(const void* pointer) {
-    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
-}
+using host::address;
 
 }  // namespace test
