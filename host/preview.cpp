@@ -1,6 +1,7 @@
 #include "host/preview.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "host/panel_layout.h"
@@ -84,10 +85,15 @@ std::vector<PreviewState> derivedStates(const Panel& panel, const std::vector<As
         for (const Icon& icon : icons) state.assignments.push_back({icon.token, double(k)});
         states.push_back(state);
     }
-    std::size_t points = 0;
-    for (const NeedleElement* needle : needles) points = std::max(points, scaleOf(panel, *needle).size());
+    // One state per point of the longest table, named by that point's value.
+    const NeedleElement* longest = nullptr;
+    for (const NeedleElement* needle : needles)
+        if (longest == nullptr || scaleOf(panel, *needle).size() > scaleOf(panel, *longest).size()) longest = needle;
+    const std::size_t points = longest != nullptr ? scaleOf(panel, *longest).size() : 0;
     for (std::size_t i = 0; i < points; ++i) {
-        PreviewState state{"point" + std::to_string(i + 1), rest, {}};
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", scaleOf(panel, *longest)[i].value);
+        PreviewState state{std::string("at-") + value, rest, {}};
         for (const NeedleElement* needle : needles) {
             const auto scale = scaleOf(panel, *needle);
             state.assignments.push_back({needle->variable.token, scale[std::min(i, scale.size() - 1)].value});
