@@ -1,7 +1,6 @@
 #include "host/preview.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <stdexcept>
 
 #include "host/panel_layout.h"
@@ -91,9 +90,8 @@ std::vector<PreviewState> derivedStates(const Panel& panel, const std::vector<As
         if (longest == nullptr || scaleOf(panel, *needle).size() > scaleOf(panel, *longest).size()) longest = needle;
     const std::size_t points = longest != nullptr ? scaleOf(panel, *longest).size() : 0;
     for (std::size_t i = 0; i < points; ++i) {
-        char value[32];
-        std::snprintf(value, sizeof value, "%g", scaleOf(panel, *longest)[i].value);
-        PreviewState state{std::string("at-") + value, rest, {}};
+        const double value = scaleOf(panel, *longest)[i].value;
+        PreviewState state{"at-" + formatValue(longest->variable.token, value), rest, {}};
         for (const NeedleElement* needle : needles) {
             const auto scale = scaleOf(panel, *needle);
             state.assignments.push_back({needle->variable.token, scale[std::min(i, scale.size() - 1)].value});
