@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/panel.h"
+#include "host/runner/loaded_gauge.h"
 
 namespace test {
 
@@ -27,15 +27,15 @@ inline std::filesystem::path emptyDir() {
     return dir;
 }
 
-inline std::unique_ptr<host::Panel> load(const std::string& name, Sound sound = Sound::Absent) {
-    host::Panel::Options options{sound == Sound::Present ? std::filesystem::path(FIXTURE_DIR) : emptyDir()};
-    return std::make_unique<host::Panel>(gaugePath(name), options);
+inline std::unique_ptr<host::LoadedGauge> load(const std::string& name, Sound sound = Sound::Absent) {
+    host::LoadedGauge::Options options{sound == Sound::Present ? std::filesystem::path(FIXTURE_DIR) : emptyDir()};
+    return std::make_unique<host::LoadedGauge>(gaugePath(name), options);
 }
 
 // Every byte of the loaded image, to show that a call changed nothing.
-inline std::vector<std::uint8_t> snapshot(const host::Panel& panel) {
-    const auto* base = reinterpret_cast<const std::uint8_t*>(panel.image().base());
-    return {base, base + panel.image().imageSize()};
+inline std::vector<std::uint8_t> snapshot(const host::LoadedGauge& gauge) {
+    const auto* base = reinterpret_cast<const std::uint8_t*>(gauge.image().base());
+    return {base, base + gauge.image().imageSize()};
 }
 
 inline std::vector<std::string> functions(const host::CallLog& calls) {
@@ -55,14 +55,14 @@ inline KeyEvents keyEvents(const host::CallLog& calls) {
 }
 
 // A click at each point finds no area, calls nothing and changes no byte.
-inline void expectClicksDoNothing(host::Panel& panel, std::span<const std::pair<int, int>> points) {
+inline void expectClicksDoNothing(host::LoadedGauge& gauge, std::span<const std::pair<int, int>> points) {
     for (const auto& [x, y] : points) {
         SCOPED_TRACE(testing::Message() << "at (" << x << ", " << y << ")");
-        panel.calls.clear();
-        const auto before = snapshot(panel);
-        EXPECT_EQ(panel.click(x, y).rect, nullptr);
-        EXPECT_TRUE(panel.calls.empty());
-        EXPECT_EQ(snapshot(panel), before);
+        gauge.calls.clear();
+        const auto before = snapshot(gauge);
+        EXPECT_EQ(gauge.click(x, y).rect, nullptr);
+        EXPECT_TRUE(gauge.calls.empty());
+        EXPECT_EQ(snapshot(gauge), before);
     }
 }
 

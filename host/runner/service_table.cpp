@@ -1,0 +1,183 @@
+#include "host/runner/service_table.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "host/runner/gauge_scope.h"
+#include "host/runner/loaded_gauge.h"
+
+namespace host {
+namespace {
+
+using std::uint32_t;
+
+// No gauge uses a service's result: every service answers 0, as logged.
+void log(const char* function, std::vector<uint32_t> args) {
+    GaugeScope::active().calls.push_back({function, std::move(args), {}, 0});
+}
+
+// Host work done for gauge code must not throw into it; the gauge throws the
+// fault once the gauge has returned.
+template <typename Work>
+void guarded(Work&& work) {
+    try {
+        work();
+    } catch (const std::exception& error) {
+        GaugeScope::active().recordFault(error.what());
+    }
+}
+
+template <Step step>
+uint32_t HOST_CALL elements(ElementHeader* root) {
+    static constexpr const char* names[] = {"elementsQuery", "elementsInstall", "elementsInitialize", "elementsUpdate",
+                                            "elementsGenerate", "elementsDraw", "elementsKill"};
+    log(names[static_cast<int>(step)], {address(root)});
+    guarded([&] { GaugeScope::active().doElementWork(step, root, 0); });
+    return 0;
+}
+
+template <Step step>
+uint32_t HOST_CALL elementsWithValue(ElementHeader* root, uint32_t hostValue) {
+    log(step == Step::Install ? "elementsInstall" : "elementsGenerate", {address(root), hostValue});
+    guarded([&] { GaugeScope::active().doElementWork(step, root, hostValue); });
+    return 0;
+}
+
+uint32_t HOST_CALL mouseListInstall(MouseRect* list, void* header, uint32_t image) {
+    log("mouseListInstall", {address(list), address(header), image});
+    guarded([&] { GaugeScope::active().installMouseList(list); });
+    return 0;
+}
+
+uint32_t HOST_CALL mouseListInitialize(MouseRect* list, void* header) {
+    log("mouseListInitialize", {address(list), address(header)});
+    return 0;
+}
+
+uint32_t HOST_CALL mouseListRemove(MouseRect* list, void* header) {
+    log("mouseListRemove", {address(list), address(header)});
+    GaugeScope::active().removeMouseList(list);
+    return 0;
+}
+
+uint32_t HOST_CALL sendKeyEvent(uint32_t keyEvent, uint32_t value) {
+    log("sendKeyEvent", {keyEvent, value});
+    LoadedGauge& gauge = GaugeScope::active();
+    if (gauge.onKeyEvent) guarded([&] { gauge.onKeyEvent(keyEvent, value); });
+    return 0;
+}
+
+uint32_t HOST_CALL variableInitialize(ModuleVar* variable) {
+    log("variableInitialize", {address(variable)});
+    return 0;
+}
+
+uint32_t HOST_CALL variableRefresh(ModuleVar* variable) {
+    log("variableRefresh", {address(variable)});
+    guarded([&] { GaugeScope::active().refreshVariable(*variable); });
+    return 0;
+}
+
+// A slot no gauge may call: its arguments are unknown, so it
+// cannot even return safely.
+template <int slot>
+[[noreturn]] void HOST_CALL unsupported() {
+    std::fprintf(stderr, "panelhost: gauge called panel service slot %d, which this host does not offer\n", slot);
+    std::abort();
+}
+
+template <int... slots>
+void fillUnsupported(PanelServices& table, std::integer_sequence<int, slots...>) {
+    ((table.slots0[slots] = reinterpret_cast<void*>(&unsupported<slots>)), ...);
+}
+
+PanelServices makeTable() {
+    PanelServices table{};
+    fillUnsupported(table, std::make_integer_sequence<int, 24>{});
+    table.elementsQuery = elements<Step::Query>;
+    table.elementsInstall = elementsWithValue<Step::Install>;
+    table.elementsInitialize = elements<Step::Initialize>;
+    table.elementsUpdate = elements<Step::Update>;
+    table.elementsGenerate = elementsWithValue<Step::Generate>;
+    table.elementsDraw = elements<Step::Draw>;
+    table.slot30 = reinterpret_cast<void*>(&unsupported<30>);
+    table.elementsKill = elements<Step::Kill>;
+    table.mouseListInstall = mouseListInstall;
+    table.mouseListInitialize = mouseListInitialize;
+    table.mouseListRemove = mouseListRemove;
+    table.slot35 = reinterpret_cast<void*>(&unsupported<35>);
+    table.sendKeyEvent = sendKeyEvent;
+    table.slot37 = reinterpret_cast<void*>(&unsupported<37>);
+    table.variableInitialize = variableInitialize;
+    table.slot39 = reinterpret_cast<void*>(&unsupported<39>);
+    table.variableRefresh = variableRefresh;
+    return table;
+}
+
+// Platform stand-ins.
+
+void* HOST_CALL loadLibraryA(const char* name) {
+    LoadedGauge& gauge = GaugeScope::active();
+    void* library = gauge.loadLibrary(name);
+    gauge.calls.push_back({"LoadLibraryA", {}, name ? name : "", address(library)});
+    return library;
+}
+
+void* HOST_CALL getProcAddress(void* library, const char* name) {
+    LoadedGauge& gauge = GaugeScope::active();
+    void* entry = gauge.procAddress(library, name);
+    gauge.calls.push_back({"GetProcAddress", {address(library)}, name ? name : "", address(entry)});
+    return entry;
+}
+
+int HOST_CALL freeLibrary(void* library) {
+    LoadedGauge& gauge = GaugeScope::active();
+    const bool freed = gauge.freeLibrary(library);
+    gauge.calls.push_back({"FreeLibrary", {address(library)}, {}, freed});
+    return freed;
+}
+
+int HOST_CALL playSoundA(const char* name, void* module, uint32_t flags) {
+    LoadedGauge& gauge = GaugeScope::active();
+    const bool found = gauge.soundFileExists(name);
+    gauge.calls.push_back({"PlaySoundA", {address(module), flags}, name ? name : "", found});
+    return found;
+}
+
+// msvcrt's fmod uses the C calling convention.
+double __attribute__((cdecl, force_align_arg_pointer)) crtFmod(double x, double y) { return __builtin_fmod(x, y); }
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
+    return true;
+}
+
+}  // namespace
+
+PanelServices* serviceTable() {
+    static PanelServices table = makeTable();
+    return &table;
+}
+
+void* platformStandIn(std::string_view dll, std::string_view function) {
+    struct StandIn {
+        std::string_view dll, function;
+        void* address;
+    };
+    static const StandIn standIns[] = {
+        {"KERNEL32.dll", "LoadLibraryA", reinterpret_cast<void*>(&loadLibraryA)},
+        {"KERNEL32.dll", "GetProcAddress", reinterpret_cast<void*>(&getProcAddress)},
+        {"KERNEL32.dll", "FreeLibrary", reinterpret_cast<void*>(&freeLibrary)},
+        {"WINMM.dll", "PlaySoundA", reinterpret_cast<void*>(&playSoundA)},
+        {"msvcrt.dll", "fmod", reinterpret_cast<void*>(&crtFmod)},
+    };
+    for (const StandIn& standIn : standIns)
+        if (sameName(standIn.dll, dll) && standIn.function == function) return standIn.address;
+    return nullptr;
+}
+
+}  // namespace host

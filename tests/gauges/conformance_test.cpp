@@ -1,0 +1,38 @@
+// Each shipped plug-in's records, imports, exports and bitmaps against its
+// expectation file in expected/, written from the gauge's definition.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "host/runner/describe.h"
+#include "support.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+std::vector<std::string> expectedGauges() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(EXPECTATION_DIR))
+        if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class Conformance : public testing::TestWithParam<std::string> {};
+
+TEST_P(Conformance, RecordsMatchTheDefinition) {
+    const std::string name = GetParam();
+    std::ifstream in(std::filesystem::path(EXPECTATION_DIR) / (name + ".json"));
+    const json expected = json::parse(in);
+    auto gauge = test::load(name);
+    const json actual = host::describeGauge(*gauge);
+    // Compare as unordered JSON so key order in the expectation files is free.
+    const auto difference = nlohmann::json::diff(nlohmann::json(actual), nlohmann::json(expected));
+    EXPECT_TRUE(difference.empty()) << "differences (patch from actual to expected):\n" << difference.dump(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gauges, Conformance, testing::ValuesIn(expectedGauges()),
+                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace

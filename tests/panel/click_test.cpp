@@ -1,0 +1,197 @@
+// Clicks on the workbench: hit-testing through nested parents and gaps, the
+// simulation's answers to the key events, and the picture following them.
+#include <gtest/gtest.h>
+
+#include "host/panel/workbench.h"
+#include "support.h"
+
+namespace {
+
+using host::Workbench;
+
+std::unique_ptr<Workbench> bench(const std::string& gauge) {
+    auto out = std::make_unique<Workbench>(test::gaugePath(gauge), host::LoadedGauge::Options{test::emptyDir()});
+    out->gauge.tick();
+    return out;
+}
+
+std::vector<std::uint32_t> keyEvents(const host::ClickResult& click) {
+    std::vector<std::uint32_t> events;
+    for (const host::HostCall& call : click.calls)
+        if (call.function == "sendKeyEvent") events.push_back(call.args.at(0));
+    return events;
+}
+
+// The radios nest each control's areas in a parent whose box moves them; the
+// first and last pixels of an area take the click, the pixels beside it do not.
+TEST(HitTest, NestedParentsGapsAndEdges) {
+    struct Case {
+        const char* gauge;
+        int x, y;
+        std::vector<std::uint32_t> events;
+    };
+    const Case cases[] = {
+        // Transponder knob 1: parent 77, 55 (42 x 45), its child 0, 0 covering it.
+        {"oskxpnd", 77, 55, {65651}},
+        {"oskxpnd", 118, 99, {65651}},
+        {"oskxpnd", 76, 60, {}},
+        {"oskxpnd", 118, 100, {}},
+        {"oskxpnd", 120, 55, {65652}},  // knob 2's parent starts at 120
+        {"oskxpnd", 119, 70, {}},
+        // NAV2 megahertz knob: parent 103, 60; halves at 0 and 35 inside it.
+        {"osknav2", 103, 60, {65644}},
+        {"osknav2", 137, 89, {65644}},
+        {"osknav2", 138, 60, {65645}},
+        {"osknav2", 172, 89, {65645}},
+        {"osknav2", 173, 70, {}},
+        // NAV2 course knob: parent 190, 100; halves at 0 and 29.
+        {"osknav2", 218, 120, {65664}},
+        {"osknav2", 219, 120, {65665}},
+        // DME levers: a parent with one child each.
+        {"oskdme", 178, 94, {}},  // no key event: the lever is the gauge's own state
+        // Deice: gaps of one or two pixels between switches, and the edges.
+        {"PropOSKdeice", 60, 50, {66337}},
+        {"PropOSKdeice", 61, 50, {}},
+        {"PropOSKdeice", 62, 50, {}},
+        {"PropOSKdeice", 63, 50, {66338}},
+        {"PropOSKdeice", 6, 50, {}},
+        {"PropOSKdeice", 369, 50, {66487}},
+        {"PropOSKdeice", 370, 50, {}},
+        // The band between the cowl flap switch's halves.
+        {"vorn_cowl_flap_switch", 40, 51, {66243}},
+        {"vorn_cowl_flap_switch", 40, 52, {}},
+        {"vorn_cowl_flap_switch", 40, 68, {}},
+        {"vorn_cowl_flap_switch", 40, 69, {66244}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.gauge) + " at " + std::to_string(c.x) + ", " + std::to_string(c.y));
+        auto b = bench(c.gauge);
+        const host::ClickResult click = b->click(c.x, c.y);
+        EXPECT_EQ(keyEvents(click), c.events);
+    }
+}
+
+TEST(HitTest, DmeLeverAreaReachesItsHandlerThroughTheParent) {
+    auto b = bench("oskdme");
+    const host::ClickResult click = b->click(178 + 45, 94 + 45);
+    ASSERT_NE(click.area, nullptr);
+    EXPECT_EQ(click.handlerResult, 1);
+    EXPECT_EQ(b->click(178 + 46, 94 + 45).area, nullptr);
+}
+
+// A click sends the switch's key event; the simulation flips the variable, and
+// the next picture is the one the gauge shows with that variable set.
+TEST(Clicks, TheSimulationAnswersAndThePictureFollows) {
+    struct Case {
+        const char* gauge;
+        int x, y;
+        std::uint32_t event, token;
+    };
+    const Case cases[] = {
+        {"qelt_bat_mstr", 40, 60, 66241, 364},   {"qelt_nav_lgt", 30, 60, 66379, 619},
+        {"vorn_taxi_light", 30, 60, 66240, 369}, {"vorn_refuel_boom", 30, 60, 66391, 869},
+        {"PropOSKdeice", 240, 50, 66485, 884},   {"osknav2", 140, 120, 65843, 29},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gauge);
+        auto b = bench(c.gauge);
+        const host::Image before = b->picture();
+        const host::ClickResult click = b->click(c.x, c.y);
+        EXPECT_EQ(keyEvents(click), std::vector<std::uint32_t>{c.event});
+        ASSERT_EQ(click.changes.size(), 1u);
+        EXPECT_EQ(click.changes[0].token, c.token);
+        EXPECT_EQ(click.changes[0].before, 0.0);
+        EXPECT_EQ(click.changes[0].after, 1.0);
+        const host::Image after = b->picture();
+        EXPECT_NE(after, before);
+
+        auto reference = bench(c.gauge);
+        reference->gauge.set(c.token, 1);
+        EXPECT_EQ(after, reference->picture());
+
+        b->click(c.x, c.y);  // and back
+        EXPECT_EQ(b->picture(), before);
+    }
+}
+
+TEST(Clicks, BatteryMasterShowsTheLeverUpAfterTheAnswer) {
+    auto b = bench("qelt_bat_mstr");
+    const host::ClickResult click = b->click(3, 2);
+    const std::string report = host::describeClick(click);
+    EXPECT_NE(report.find("key event 66241 (value 0)"), std::string::npos) << report;
+    EXPECT_NE(report.find("variable 364: 0 -> 1"), std::string::npos) << report;
+    b->picture();
+    EXPECT_EQ(host::shownStates(b->gauge).at(1), "frame 1");
+}
+
+// Answers to the key events, one after another from the given start.
+TEST(Simulation, AnswersStepTheirVariables) {
+    struct Case {
+        std::uint32_t token;
+        double start;
+        std::vector<std::uint32_t> events;
+        std::vector<double> after;  // the variable after each event
+    };
+    const Case cases[] = {
+        // Transponder: knob i advances digit i, 7 wraps to 0; other digits stay.
+        {38, 0x1277, {65651, 65653, 65653, 65654}, {0x2277, 0x2207, 0x2217, 0x2210}},
+        {38, 0, {65652, 65652}, {0x0100, 0x0200}},
+        // NAV2 megahertz 108 to 117 and fraction .00 to .95, each wrapping on its own.
+        {27, 0x1795, {65645, 65644, 65647, 65646, 65646}, {0x0895, 0x1795, 0x1700, 0x1795, 0x1790}},
+        {27, 0x1305, {65647, 65646, 65646}, {0x1310, 0x1305, 0x1300}},
+        {27, 0, {65645}, {0x0900}},  // a reading outside 108 to 117 counts as 108.00
+        // NAV2 course, in whole degrees.
+        {host::kNav2CourseToken, 359, {65665, 65665, 65664, 65664}, {0, 1, 0, 359}},
+        // Ident lever.
+        {29, 0, {65843, 65843}, {1, 0}},
+        // Flaps: 0, 20, 30, 40, 50, stopping at the ends.
+        {907, 0, {65758, 65758, 65758, 65758, 65758, 65759}, {20, 30, 40, 50, 50, 40}},
+        {907, 0, {65759}, {0}},
+        {907, 27, {65758}, {40}},  // from the nearest setting
+        // A switch toggles whatever it held.
+        {364, 0.5, {66241}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        host::LoadedGauge gauge(test::gaugePath("oskxpnd"), {test::emptyDir()});
+        host::Simulation simulation(gauge);
+        gauge.set(c.token, c.start);
+        for (std::size_t i = 0; i < c.events.size(); ++i) {
+            simulation.answer(c.events[i], 1);
+            EXPECT_EQ(gauge.get(c.token), c.after[i]) << "after event " << c.events[i];
+        }
+    }
+}
+
+TEST(Simulation, CowlFlapsMoveOverTimeAndTheClockCounts) {
+    host::LoadedGauge gauge(test::gaugePath("vorn_cowl_flap_pos"), {test::emptyDir()});
+    host::Simulation simulation(gauge);
+    simulation.answer(66243, 0);
+    EXPECT_EQ(gauge.get(362), 0.0);  // nothing moves until time passes
+    for (int i = 0; i < host::kTicksPerSecond; ++i) simulation.tick();
+    EXPECT_NEAR(gauge.get(362), 0.25, 1e-9);
+    EXPECT_EQ(gauge.get(1), double(host::kTicksPerSecond));
+    for (int i = 0; i < 5 * host::kTicksPerSecond; ++i) simulation.tick();
+    EXPECT_EQ(gauge.get(362), 1.0);  // and stop when open
+    simulation.answer(66244, 0);
+    for (int i = 0; i < 2 * host::kTicksPerSecond; ++i) simulation.tick();
+    EXPECT_NEAR(gauge.get(362), 0.5, 1e-9);
+    EXPECT_EQ(gauge.get(1), 8.0 * host::kTicksPerSecond);
+}
+
+// The cowl flap switch springs back when token 1 has counted 18 since the click:
+// one second of workbench time.
+TEST(Simulation, TheCowlFlapSwitchSpringsBackAfterOneSecond) {
+    auto b = bench("vorn_cowl_flap_switch");
+    b->advance(5);
+    b->click(40, 20);
+    b->picture();
+    EXPECT_EQ(host::shownStates(b->gauge).at(1), "frame 1");
+    b->advance(host::kTicksPerSecond - 1);
+    EXPECT_EQ(host::shownStates(b->gauge).at(1), "frame 1");
+    b->advance(1);
+    EXPECT_EQ(host::shownStates(b->gauge).at(1), "frame 0");
+    EXPECT_GT(b->gauge.get(362), 0.0);  // the flaps have begun to open
+}
+
+}  // namespace
