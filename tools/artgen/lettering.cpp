@@ -55,12 +55,17 @@ void text(cairo_t* cr, std::string_view s, Point at, double size, Colour colour,
     cairo_restore(cr);
 }
 
+double inkHeight(cairo_t* cr, std::string_view s, double size) {
+    const std::string str(s);
+    cairo_save(cr);
+    selectFont(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, str.c_str(), &e);
+    cairo_restore(cr);
+    return e.height;
+}
+
 double fontSizeForDigitHeight(cairo_t* cr, double height) {
     constexpr double probe = 100;
-    cairo_save(cr);
-    selectFont(cr, probe);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, "0", &e);
-    cairo_restore(cr);
-    return probe * height / e.height;
+    return probe * height / inkHeight(cr, "0", probe);
 }
