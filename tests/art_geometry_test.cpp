@@ -1,7 +1,9 @@
 // The art meets the host's drawing rules: at a whole value a drum window shows
 // that value's figure whole and centred and nothing of its neighbours, and
 // every needle picture is drawn about the pivot its element names.
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -112,6 +114,63 @@ TEST(Drums, AtAWholeValueTheWindowShowsThatFigureWholeAndCentredAndNothingElse) 
                 EXPECT_LE(std::abs((seen.first + seen.last) / 2.0 - (window.height - 1) / 2.0), 1.0)
                     << "off the window's middle: rows " << seen.first << " to " << seen.last;
             }
+        }
+    }
+}
+
+// The host turns a needle picture about its element's pivot pixel: the
+// picture's axis, the line through the middle of its columns, passes within
+// half a pixel of it, or the needle swings off the line to its value.
+TEST(Needles, EveryPictureIsDrawnAboutItsElementsPivot) {
+    int needles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(GAUGE_DIR)) {
+        if (entry.path().extension() != ".gau") continue;
+        host::Panel panel(entry.path(), {test::emptyDir()});
+        for (const ElementHeader* element : panel.elements()) {
+            if (element->kind != kNeedle) continue;
+            ++needles;
+            SCOPED_TRACE(testing::Message() << entry.path().stem().string() << " needle 0x" << std::hex
+                                            << element->bitmapId);
+            const Image picture = host::loadBitmap(panel.image(), element->bitmapId);
+            // Least squares through each column's middle row, weighted by its drawn pixels.
+            double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+            for (int x = 0; x < picture.width; ++x) {
+                double count = 0, rows = 0;
+                for (int y = 0; y < picture.height; ++y)
+                    if (!host::isTransparent(picture.at(x, y))) ++count, rows += y;
+                if (count == 0) continue;
+                const double middle = rows / count;
+                n += count, sx += count * x, sy += count * middle, sxx += count * x * x, sxy += count * x * middle;
+            }
+            ASSERT_GT(n, 0);
+            const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+            const double atZero = (sy - slope * sx) / n;
+            const double off = (atZero + slope * element->pivotX - element->pivotY) / std::hypot(1.0, slope);
+            EXPECT_LE(std::abs(off), 0.5) << "axis " << off << " px from pivot (" << element->pivotX << ", "
+                                          << element->pivotY << ")";
+        }
+    }
+    EXPECT_EQ(needles, 16);  // four engine, four manifold, four fuel, cowl flap, flaps, airspeed two
+}
+
+// Dials, radio heads and the gear panel are set into the panel: the corners
+// of their pictures are the panel's own colour, not a square of another grey.
+// (The switch placards are rectangles and fill their pictures.)
+TEST(Faces, TheCornersAroundEveryRoundedFaceAreThePanelColour) {
+    constexpr Pixel kPanel{38, 40, 42, 255};  // the sample panel's colour
+    const char* gauges[] = {"vorn_RPM_1",        "vorn_RPM_2",         "vorn_RPM_3",         "vorn_RPM_4",
+                            "vorn_MP_1",         "vorn_MP_2",          "vorn_MP_3",          "vorn_MP_4",
+                            "PropOSKLeftFuel",   "PropOSKRightFuel",   "PropOSKLeftFuelVX",  "PropOSKRightFuelVX",
+                            "vorn_cowl_flap_pos", "PropOSKflaps",      "vorn_ASI",           "vorn_gear_pos",
+                            "oskxpnd",           "osknav2",            "oskdme"};
+    for (const char* name : gauges) {
+        auto panel = test::load(name);
+        const Image face = host::loadBitmap(panel->image(), panel->root()->bitmapId);
+        for (const auto& [x, y] : {std::pair{0, 0}, {face.width - 1, 0}, {0, face.height - 1},
+                                   {face.width - 1, face.height - 1}}) {
+            const Pixel& p = face.at(x, y);
+            EXPECT_TRUE(p.r == kPanel.r && p.g == kPanel.g && p.b == kPanel.b)
+                << name << " at (" << x << ", " << y << "): " << int(p.r) << ", " << int(p.g) << ", " << int(p.b);
         }
     }
 }

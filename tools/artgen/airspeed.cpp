@@ -26,7 +26,7 @@ constexpr int pixelsPerKnot = 4;
 Image face() {
     Canvas c(size, size);
     cairo_t* cr = c.cr();
-    setColour(cr, rgb(0, 0, 0));
+    setColour(cr, house::panel);
     cairo_paint(cr);
     panelPlate(cr, 0, 0, size, size, rgb(0x2e, 0x2f, 0x31), 12);
     for (Point p : {Point{15, 15}, Point{241, 15}, Point{15, 241}, Point{241, 241}}) screw(cr, p, 6, 40);

@@ -23,6 +23,9 @@ public:
     Point centre() const { return centre_; }
     double angle(double value) const;  // radians, clockwise from +x, as the screen's y runs down
     Point at(double value, double radius) const;
+    // `at`, moved `side` pixels square to the value's direction, clockwise for a positive side:
+    // where a figure stands beside its tick, clear of the needle that reads it.
+    Point beside(double value, double radius, double side) const;
 
 private:
     Point centre_;

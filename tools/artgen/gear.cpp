@@ -36,6 +36,8 @@ constexpr Icon warning{0x1400, 28, 7, warningSize};
 Image face() {
     Canvas c(width, height);
     cairo_t* cr = c.cr();
+    setColour(cr, house::panel);
+    cairo_paint(cr);
     panelPlate(cr, 0, 0, width, height, house::panel, 4);
     for (Point p : {Point{9, 9}, Point{291, 9}, Point{9, 221}, Point{291, 221}}) screw(cr, p, 4, 35);
 

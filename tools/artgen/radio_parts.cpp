@@ -25,7 +25,7 @@ constexpr Point leverBush{8.5, 20};  // in the lever bitmap; 15 px of the 56 fal
 }  // namespace
 
 void faceplate(cairo_t* cr) {
-    setColour(cr, rgb(0, 0, 0));
+    setColour(cr, house::panel);
     cairo_paint(cr);
     panelPlate(cr, 0, 0, width, height, face, 5);
 }
