@@ -58,7 +58,6 @@ void rangeArc(cairo_t* cr, const Scale& scale, double from, double to, double rI
     cairo_fill(cr);
 }
 
-void scaleText(cairo_t* cr, const Scale& scale, double value, double radius, std::string_view s, double size,
-               Colour colour) {
-    text(cr, s, scale.at(value, radius), size, colour);
+void scaleText(cairo_t* cr, const Scale& scale, double value, double radius, std::string_view s, double size) {
+    text(cr, s, scale.at(value, radius), size);
 }

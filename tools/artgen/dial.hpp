@@ -41,5 +41,4 @@ struct TickStyle {
 void tick(cairo_t* cr, const Scale& scale, double value, const TickStyle& style);
 void ticks(cairo_t* cr, const Scale& scale, double from, double to, double step, const TickStyle& style);
 void rangeArc(cairo_t* cr, const Scale& scale, double from, double to, double rInner, double rOuter, Colour colour);
-void scaleText(cairo_t* cr, const Scale& scale, double value, double radius, std::string_view s, double size,
-               Colour colour = house::marking);
+void scaleText(cairo_t* cr, const Scale& scale, double value, double radius, std::string_view s, double size);

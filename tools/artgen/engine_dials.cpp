@@ -61,7 +61,7 @@ Image rpmPlate() {
         tick(cr, s, 2700, redlineTick);
         for (int n = 5; n <= 40; n += 5) scaleText(cr, s, n * 100, numeralRadius, std::to_string(n), numeralSize);
         text(cr, "RPM", {s.centre().x, s.centre().y + 44}, 15);
-        text(cr, "x100", {s.centre().x, s.centre().y + 62}, 11, house::minorMarking);
+        text(cr, "x100", {s.centre().x, s.centre().y + 62}, 11);
     });
 }
 
@@ -79,7 +79,7 @@ Image manifoldPlate() {
         for (int n = 10; n <= 70; n += 10) scaleText(cr, s, n * inch, numeralRadius, std::to_string(n), numeralSize);
         text(cr, "MANIFOLD", {s.centre().x, s.centre().y - 46}, 12);
         text(cr, "PRESSURE", {s.centre().x, s.centre().y - 31}, 12);
-        text(cr, "IN. HG", {s.centre().x, s.centre().y + 40}, 11, house::minorMarking);
+        text(cr, "IN. HG", {s.centre().x, s.centre().y + 40}, 11);
     });
 }
 

@@ -30,7 +30,7 @@ void writeKnobs(const GaugeArt& art) {
 }
 
 void label(cairo_t* cr, const char* s, Point at, Anchor anchor = Anchor::centre) {
-    text(cr, s, at, 9, house::marking, anchor);
+    text(cr, s, at, captionSize, anchor);
 }
 
 void transponder(const Output& out) {
@@ -47,7 +47,7 @@ void transponder(const Output& out) {
         const char* name;
         double x;
         int direction;
-    } modes[] = {{"OFF", 17, 1}, {"STBY", 43, -1}, {"TEST", 69, 1}};
+    } modes[] = {{"OFF", 18, 1}, {"STBY", 48, -1}, {"TEST", 78, 1}};
     for (const auto& m : modes) {
         paintedLever(cr, {m.x, 111}, m.direction);
         label(cr, m.name, {m.x, 133});
