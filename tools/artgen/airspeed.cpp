@@ -41,7 +41,7 @@ Image face() {
     for (int n = 1; n <= 4; ++n) scaleText(cr, mainScale, n * 100, 79, std::to_string(n), 22);
     const char* inner[] = {".6", ".7", ".8", ".9", "1."};
     for (int i = 0; i < 5; ++i) scaleText(cr, mainScale, 200 + 25 * i, 62, inner[i], captionSize);
-    text(cr, "100 Knots", {centre.x, centre.y + 29}, 11);
+    text(cr, "100 Knots", {centre.x, centre.y + 29}, 12);
 
     // The tape covers the window; its white frame stays on the face around it.
     cairo_rectangle(cr, windowX - 1.5, windowY - 1.5, windowW + 3, windowH + 3);
