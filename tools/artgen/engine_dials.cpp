@@ -89,10 +89,14 @@ Image cowlFlapPlate() {
     return plate(scale, [](cairo_t* cr, const Scale& s) {
         ticks(cr, s, 0, 1, 1.0 / 14, mediumTick);
         ticks(cr, s, 0, 1, 1.0 / 7, majorTick);
-        for (int n = 1; n <= 8; ++n) scaleText(cr, s, (n - 1) / 7.0, numeralRadius, std::to_string(n), numeralSize);
-        const Point shut = s.at(0, numeralRadius - 4), open = s.at(1, numeralRadius - 4);
-        text(cr, "SHUT", {shut.x + 4, shut.y + 20}, 11);
-        text(cr, "OPEN", {open.x - 4, open.y + 20}, 11);
+        for (int n = 2; n <= 7; ++n) scaleText(cr, s, (n - 1) / 7.0, numeralRadius, std::to_string(n), numeralSize);
+        // The flaps mostly rest shut or open: 1 and 8 stand beside their ticks, outside the
+        // needle's sweep, so the needle at rest does not hide them; SHUT and OPEN below them.
+        const Point one = s.beside(0, numeralRadius, -14), eight = s.beside(1, numeralRadius, 14);
+        text(cr, "1", one, numeralSize);
+        text(cr, "8", eight, numeralSize);
+        text(cr, "SHUT", {one.x + 4, one.y + 17}, 11);
+        text(cr, "OPEN", {eight.x - 4, eight.y + 17}, 11);
         text(cr, "COWL", {s.centre().x, s.centre().y + 48}, 14);
         text(cr, "FLAP", {s.centre().x, s.centre().y + 65}, 14);
     });
