@@ -1,6 +1,7 @@
-// The art meets the host's drawing rules: at a whole value a drum window shows
-// that value's figure whole and centred and nothing of its neighbours, and
-// every needle picture is drawn about the pivot its element names.
+// The art meets the host's drawing rules and the panel it is set in: at a whole
+// value a drum window shows that value's figure whole and centred and nothing of
+// its neighbours, every needle picture is drawn about the pivot its element
+// names, and rounded faces stand on the panel's colour.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
