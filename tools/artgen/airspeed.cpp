@@ -26,7 +26,7 @@ constexpr int pixelsPerKnot = 4;
 Image face() {
     Canvas c(size, size);
     cairo_t* cr = c.cr();
-    setColour(cr, rgb(0, 0, 0));
+    setColour(cr, house::panel);
     cairo_paint(cr);
     panelPlate(cr, 0, 0, size, size, rgb(0x2e, 0x2f, 0x31), 12);
     for (Point p : {Point{15, 15}, Point{241, 15}, Point{15, 241}, Point{241, 241}}) screw(cr, p, 6, 40);
@@ -40,8 +40,8 @@ Image face() {
     tick(cr, mainScale, 150, {88, 111, 4, house::amber});
     for (int n = 1; n <= 4; ++n) scaleText(cr, mainScale, n * 100, 79, std::to_string(n), 22);
     const char* inner[] = {".6", ".7", ".8", ".9", "1."};
-    for (int i = 0; i < 5; ++i) scaleText(cr, mainScale, 200 + 25 * i, 62, inner[i], 10, house::minorMarking);
-    text(cr, "100 Knots", {centre.x, centre.y + 29}, 11);
+    for (int i = 0; i < 5; ++i) scaleText(cr, mainScale, 200 + 25 * i, 62, inner[i], captionSize);
+    text(cr, "100 Knots", {centre.x, centre.y + 29}, 12);
 
     // The tape covers the window; its white frame stays on the face around it.
     cairo_rectangle(cr, windowX - 1.5, windowY - 1.5, windowW + 3, windowH + 3);

@@ -18,8 +18,8 @@ Image face() {
     cairo_paint(cr);
     text(cr, "REFUELING BOOM", {width / 2.0, 12}, 11);
     for (Point p : {retracted, extended}) bezelRing(cr, p, lens, bezel);
-    text(cr, "RETRACTED", {retracted.x + bezel + 7, retracted.y}, 10, house::marking, Anchor::left);
-    text(cr, "EXTENDED", {extended.x + bezel + 7, extended.y}, 10, house::marking, Anchor::left);
+    text(cr, "RETRACTED", {retracted.x + bezel + 7, retracted.y}, captionSize, Anchor::left);
+    text(cr, "EXTENDED", {extended.x + bezel + 7, extended.y}, captionSize, Anchor::left);
     return c.opaque();
 }
 

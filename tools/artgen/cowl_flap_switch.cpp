@@ -17,10 +17,10 @@ Image plate() {
     cairo_paint(cr);
     drawMount(cr, mount, toggle);
     const double reach = toggle.lever.length + toggle.lever.tipRadius;
-    text(cr, "COWL FLAP", {mount.x, 9}, 10);
-    text(cr, "OPEN", {mount.x, mount.y - reach - 8}, 10);
-    text(cr, "OFF", {mount.x + toggle.bezelOuter + 4, mount.y}, 10, house::marking, Anchor::left);
-    text(cr, "CLOSE", {mount.x, mount.y + reach + 9}, 10);
+    text(cr, "COWL FLAP", {mount.x, 9}, captionSize);
+    text(cr, "OPEN", {mount.x, mount.y - reach - 8}, captionSize);
+    text(cr, "OFF", {mount.x + toggle.bezelOuter + 4, mount.y}, captionSize, Anchor::left);
+    text(cr, "CLOSE", {mount.x, mount.y + reach + 9}, captionSize);
     return c.opaque();
 }
 

@@ -33,10 +33,10 @@ Image panel() {
     setColour(cr, rgb(0x44, 0x45, 0x48));
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
-    constexpr double headingY = 8, labelY = 22, offY = 88;
-    text(cr, "DE-ICE", {(column(switches[0]) + column(switches[2])) / 2, headingY}, 10);
+    constexpr double headingY = 8, labelY = 22, offY = 89;
+    text(cr, "DE-ICE", {(column(switches[0]) + column(switches[2])) / 2, headingY}, captionSize);
     const double carbLeft = column(switches[3]) - 12, carbRight = column(switches[6]) + 12;
-    text(cr, "CARB", {(carbLeft + carbRight) / 2, headingY}, 10);
+    text(cr, "CARB", {(carbLeft + carbRight) / 2, headingY}, captionSize);
     // A bracket ties CARB to its four engines.
     setColour(cr, house::minorMarking);
     cairo_set_line_width(cr, 1);
@@ -49,9 +49,9 @@ Image panel() {
     cairo_stroke(cr);
     for (const Switch& s : switches) {
         const double x = column(s);
-        text(cr, s.label, {x, labelY}, 9);
+        text(cr, s.label, {x, labelY}, captionSize);
         drawMount(cr, {x, leverY + leverMount.y}, toggle);
-        text(cr, "OFF", {x, offY}, 8, house::minorMarking);
+        text(cr, "OFF", {x, offY}, captionSize);
     }
     return c.opaque();
 }

@@ -27,6 +27,12 @@ Point Scale::at(double value, double radius) const {
     return {centre_.x + radius * std::cos(a), centre_.y + radius * std::sin(a)};
 }
 
+Point Scale::beside(double value, double radius, double side) const {
+    const double a = angle(value);
+    const Point p = at(value, radius);
+    return {p.x - side * std::sin(a), p.y + side * std::cos(a)};
+}
+
 void tick(cairo_t* cr, const Scale& scale, double value, const TickStyle& style) {
     const Point a = scale.at(value, style.rInner), b = scale.at(value, style.rOuter);
     cairo_move_to(cr, a.x, a.y);
@@ -52,7 +58,6 @@ void rangeArc(cairo_t* cr, const Scale& scale, double from, double to, double rI
     cairo_fill(cr);
 }
 
-void scaleText(cairo_t* cr, const Scale& scale, double value, double radius, std::string_view s, double size,
-               Colour colour) {
-    text(cr, s, scale.at(value, radius), size, colour);
+void scaleText(cairo_t* cr, const Scale& scale, double value, double radius, std::string_view s, double size) {
+    text(cr, s, scale.at(value, radius), size);
 }

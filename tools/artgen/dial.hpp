@@ -23,6 +23,9 @@ public:
     Point centre() const { return centre_; }
     double angle(double value) const;  // radians, clockwise from +x, as the screen's y runs down
     Point at(double value, double radius) const;
+    // `at`, moved `side` pixels square to the value's direction, clockwise for a positive side:
+    // where a figure stands beside its tick, clear of the needle that reads it.
+    Point beside(double value, double radius, double side) const;
 
 private:
     Point centre_;
@@ -38,5 +41,4 @@ struct TickStyle {
 void tick(cairo_t* cr, const Scale& scale, double value, const TickStyle& style);
 void ticks(cairo_t* cr, const Scale& scale, double from, double to, double step, const TickStyle& style);
 void rangeArc(cairo_t* cr, const Scale& scale, double from, double to, double rInner, double rOuter, Colour colour);
-void scaleText(cairo_t* cr, const Scale& scale, double value, double radius, std::string_view s, double size,
-               Colour colour = house::marking);
+void scaleText(cairo_t* cr, const Scale& scale, double value, double radius, std::string_view s, double size);

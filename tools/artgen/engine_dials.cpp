@@ -1,5 +1,5 @@
 // The single-needle dials: engine RPM, manifold pressure and cowl flap position share one plate
-// geometry and one needle picture, turning about plate pixel (131, 124).
+// geometry and one needle design, turning about plate pixel (131, 124).
 #include <functional>
 #include <string>
 
@@ -16,19 +16,23 @@ constexpr int size = 256;
 constexpr int posX = 131, posY = 124;
 constexpr double bezelOuter = 124, bezelInner = 116;
 
-// Marking radii shared by the three plates; the needle tip reaches the inner end of the long ticks.
-constexpr TickStyle majorTick{97, 113, 2.6, house::marking};
-constexpr TickStyle mediumTick{102, 113, 2.0, house::marking};
-constexpr TickStyle minorTick{106, 113, 1.3, house::minorMarking};
+// Marking radii shared by the three plates. The needle bitmap ends about 100 px from the pivot:
+// the long ticks start inside that, so the needle's point runs into the mark it reads.
+constexpr TickStyle majorTick{93, 113, 2.6, house::marking};
+constexpr TickStyle mediumTick{100, 113, 2.0, house::marking};
+constexpr TickStyle minorTick{105, 113, 1.3, house::minorMarking};
+constexpr TickStyle redlineTick{91, 116, 3.2, house::red};
 constexpr double arcInner = 108.5, arcOuter = 113;
-constexpr double numeralRadius = 82;
+constexpr double numeralRadius = 77;
 constexpr double numeralSize = 19;
 
-Image needleImage() {
+// One needle design; each dial's picture is drawn about its own element's pivot, so the needle
+// turns about its hub and lies on the line from the turning point to the value.
+Image needleImage(int pivotX, int pivotY) {
     Canvas c(137, 19);
-    // Pivots of the three designs are (35..36, 9..11); the picture is centred between them.
-    needle(c.cr(), {36.5, 10.5}, {.tipX = 136.5, .tailX = 11, .hubRadius = 7, .halfWidth = 2.4,
-                                  .tipHalfWidth = 1.5, .pointLength = 9});
+    const Point pivot = pixelCentre(pivotX, pivotY);
+    needle(c.cr(), pivot, {.tipX = 136.5, .tailX = pivot.x - 25, .hubRadius = 7, .halfWidth = 2.4,
+                           .tipHalfWidth = 1.5, .pointLength = 7});
     return c.overlay(toRgb(house::face));
 }
 
@@ -54,10 +58,10 @@ Image rpmPlate() {
         rangeArc(cr, s, 2300, 2600, arcInner, arcOuter, house::amber);
         ticks(cr, s, 500, 4000, 100, minorTick);
         ticks(cr, s, 500, 4000, 500, majorTick);
-        tick(cr, s, 2700, {95, 116, 3.2, house::red});
+        tick(cr, s, 2700, redlineTick);
         for (int n = 5; n <= 40; n += 5) scaleText(cr, s, n * 100, numeralRadius, std::to_string(n), numeralSize);
         text(cr, "RPM", {s.centre().x, s.centre().y + 44}, 15);
-        text(cr, "x100", {s.centre().x, s.centre().y + 62}, 11, house::minorMarking);
+        text(cr, "x100", {s.centre().x, s.centre().y + 62}, 11);
     });
 }
 
@@ -71,11 +75,11 @@ Image manifoldPlate() {
         ticks(cr, s, 10 * inch, 70 * inch, inch, minorTick);
         ticks(cr, s, 15 * inch, 65 * inch, 10 * inch, mediumTick);
         ticks(cr, s, 10 * inch, 70 * inch, 10 * inch, majorTick);
-        tick(cr, s, 50 * inch, {95, 116, 3.2, house::red});
+        tick(cr, s, 50 * inch, redlineTick);
         for (int n = 10; n <= 70; n += 10) scaleText(cr, s, n * inch, numeralRadius, std::to_string(n), numeralSize);
         text(cr, "MANIFOLD", {s.centre().x, s.centre().y - 46}, 12);
         text(cr, "PRESSURE", {s.centre().x, s.centre().y - 31}, 12);
-        text(cr, "IN. HG", {s.centre().x, s.centre().y + 40}, 11, house::minorMarking);
+        text(cr, "IN. HG", {s.centre().x, s.centre().y + 40}, 11);
     });
 }
 
@@ -85,10 +89,14 @@ Image cowlFlapPlate() {
     return plate(scale, [](cairo_t* cr, const Scale& s) {
         ticks(cr, s, 0, 1, 1.0 / 14, mediumTick);
         ticks(cr, s, 0, 1, 1.0 / 7, majorTick);
-        for (int n = 1; n <= 8; ++n) scaleText(cr, s, (n - 1) / 7.0, numeralRadius, std::to_string(n), numeralSize);
-        const Point shut = s.at(0, numeralRadius - 4), open = s.at(1, numeralRadius - 4);
-        text(cr, "SHUT", {shut.x + 4, shut.y + 20}, 11);
-        text(cr, "OPEN", {open.x - 4, open.y + 20}, 11);
+        for (int n = 2; n <= 7; ++n) scaleText(cr, s, (n - 1) / 7.0, numeralRadius, std::to_string(n), numeralSize);
+        // The flaps mostly rest shut or open: 1 and 8 stand beside their ticks, outside the
+        // needle's sweep, so the needle at rest does not hide them; SHUT and OPEN below them.
+        const Point one = s.beside(0, numeralRadius, -14), eight = s.beside(1, numeralRadius, 14);
+        text(cr, "1", one, numeralSize);
+        text(cr, "8", eight, numeralSize);
+        text(cr, "SHUT", {one.x + 4, one.y + 17}, 11);
+        text(cr, "OPEN", {eight.x - 4, eight.y + 17}, 11);
         text(cr, "COWL", {s.centre().x, s.centre().y + 48}, 14);
         text(cr, "FLAP", {s.centre().x, s.centre().y + 65}, 14);
     });
@@ -97,20 +105,21 @@ Image cowlFlapPlate() {
 }  // namespace
 
 void drawEngineDials(const Output& out) {
-    const Image needle = needleImage();
     const Image rpm = rpmPlate();
+    const Image rpmNeedle = needleImage(36, 11);
     for (const char* name : {"vorn_RPM_1", "vorn_RPM_2", "vorn_RPM_3", "vorn_RPM_4"}) {
         const GaugeArt art = out.gauge(name);
         art.write24(0x100, rpm);
-        art.write24(0x1100, needle);
+        art.write24(0x1100, rpmNeedle);
     }
     const Image manifold = manifoldPlate();
+    const Image manifoldNeedle = needleImage(35, 9);
     for (const char* name : {"vorn_MP_1", "vorn_MP_2", "vorn_MP_3", "vorn_MP_4"}) {
         const GaugeArt art = out.gauge(name);
         art.write24(0x100, manifold);
-        art.write24(0x1100, needle);
+        art.write24(0x1100, manifoldNeedle);
     }
     const GaugeArt cowl = out.gauge("vorn_cowl_flap_pos");
     cowl.write24(0x100, cowlFlapPlate());
-    cowl.write24(0x1100, needle);
+    cowl.write24(0x1100, needleImage(36, 10));
 }

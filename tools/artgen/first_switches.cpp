@@ -43,11 +43,11 @@ Image plate(const Member& m) {
     drawMount(cr, mount, d.toggle);
     const double reach = d.toggle.lever.length + d.toggle.lever.tipRadius;
     const double cx = d.width / 2.0;
-    text(cr, m.legend[0], {cx, 8}, 9.5);
-    text(cr, m.legend[1], {cx, 19}, 9.5);
+    text(cr, m.legend[0], {cx, 7}, captionSize);
+    text(cr, m.legend[1], {cx, 17.5}, captionSize);
     // A rule sets the legend apart from the switch's positions.
-    cairo_move_to(cr, 8, 27.5);
-    cairo_line_to(cr, d.width - 8, 27.5);
+    cairo_move_to(cr, 8, 25.5);
+    cairo_line_to(cr, d.width - 8, 25.5);
     setColour(cr, house::minorMarking);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);

@@ -26,11 +26,12 @@ Image plate(const char* tank) {
     rangeArc(cr, scale, 0, 0.125, 113, 118, house::red);
     ticks(cr, scale, 0, 1, 0.125, {110, 124, 1.6, house::minorMarking});
     ticks(cr, scale, 0, 1, 0.25, {104, 124, 3, house::marking});
-    scaleText(cr, scale, 0.5, 90, "1/2", 14);
-    const Point empty = scale.at(0, 116), full = scale.at(1, 116);
-    text(cr, "EMPTY", {empty.x - 12, empty.y + 22}, 14);
-    text(cr, "FULL", {full.x + 12, full.y + 22}, 14);
-    text(cr, "FUEL", {plateCentre.x, 46}, 18);
+    // Outside the ticks, beyond the pointer's reach: the pointer at half leaves it whole.
+    scaleText(cr, scale, 0.5, 136, "1/2", 14);
+    // Beside the ends of the arc, outside the pointer's sweep.
+    text(cr, "EMPTY", scale.beside(0, 110, -30), 14);
+    text(cr, "FULL", scale.beside(1, 110, 30), 14);
+    text(cr, "FUEL", {plateCentre.x, 33}, 18);
 
     const Point hub = scale.centre();
     bezelRing(cr, hub, 11, 16);

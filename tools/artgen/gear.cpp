@@ -36,11 +36,13 @@ constexpr Icon warning{0x1400, 28, 7, warningSize};
 Image face() {
     Canvas c(width, height);
     cairo_t* cr = c.cr();
+    setColour(cr, house::panel);
+    cairo_paint(cr);
     panelPlate(cr, 0, 0, width, height, house::panel, 4);
     for (Point p : {Point{9, 9}, Point{291, 9}, Point{9, 221}, Point{291, 221}}) screw(cr, p, 4, 35);
 
     bezelRing(cr, warning.centre(), warningLens, warningBezel);
-    text(cr, "GEAR WARNING", {warning.centre().x + warningBezel + 6, warning.centre().y}, 10, house::marking,
+    text(cr, "GEAR WARNING", {warning.centre().x + warningBezel + 6, warning.centre().y}, captionSize,
          Anchor::left);
     text(cr, "LANDING GEAR", {150, 66}, 13);
     for (const Leg& leg : legs) {
@@ -49,8 +51,8 @@ Image face() {
         bezelRing(cr, d, downLens, downBezel);
         if (leg.label) {
             text(cr, leg.label, {t.x, t.y - 55}, 11);
-            text(cr, "UP", {t.x, t.y - 32}, 9, house::minorMarking);
-            text(cr, "DOWN", {t.x, (t.y + travelBezel + d.y - downBezel) / 2}, 8, house::minorMarking);
+            text(cr, "UP", {t.x, t.y - 32}, captionSize);
+            text(cr, "DOWN", {t.x, (t.y + travelBezel + d.y - downBezel) / 2}, captionSize);
         } else {
             text(cr, "NOSE", {d.x, d.y - 21}, 11);
         }

@@ -38,7 +38,8 @@ void selectFont(cairo_t* cr, double size) {
 
 }  // namespace
 
-void text(cairo_t* cr, std::string_view s, Point at, double size, Colour colour, Anchor anchor) {
+void text(cairo_t* cr, std::string_view s, Point at, double size, Anchor anchor) {
+    if (size < captionSize) throw std::logic_error("lettering below the caption size: " + std::string(s));
     const std::string str(s);
     cairo_save(cr);
     selectFont(cr, size);
@@ -50,17 +51,22 @@ void text(cairo_t* cr, std::string_view s, Point at, double size, Colour colour,
     const double y = at.y - e.y_bearing - e.height / 2;
     cairo_move_to(cr, x, y);
     cairo_text_path(cr, str.c_str());
-    setColour(cr, colour);
+    setColour(cr, house::marking);
     cairo_fill(cr);
     cairo_restore(cr);
 }
 
+double inkHeight(cairo_t* cr, std::string_view s, double size) {
+    const std::string str(s);
+    cairo_save(cr);
+    selectFont(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, str.c_str(), &e);
+    cairo_restore(cr);
+    return e.height;
+}
+
 double fontSizeForDigitHeight(cairo_t* cr, double height) {
     constexpr double probe = 100;
-    cairo_save(cr);
-    selectFont(cr, probe);
-    cairo_text_extents_t e;
-    cairo_text_extents(cr, "0", &e);
-    cairo_restore(cr);
-    return probe * height / e.height;
+    return probe * height / inkHeight(cr, "0", probe);
 }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int width = 68, height = 125;
 constexpr Point mount{34, 63};
-const Toggle toggle{9, 13.5, {.length = 20, .baseWidth = 4.5, .tipRadius = 5.5, .bushRadius = 7}};
+const Toggle toggle{9, 13.5, {.length = 18, .baseWidth = 4.5, .tipRadius = 5.5, .bushRadius = 7}};
 
 struct Member {
     const char* name;
@@ -35,10 +35,10 @@ Image plate(const Member& m) {
     cairo_paint(cr);
     drawMount(cr, mount, toggle);
     const double reach = toggle.lever.length + toggle.lever.tipRadius;
-    text(cr, m.top, {mount.x, mount.y - reach - 9}, 10);
-    text(cr, m.bottom, {mount.x, mount.y + reach + 10}, 10);
-    text(cr, m.legend[0], {mount.x, mount.y + reach + 21}, 9, house::minorMarking);
-    text(cr, m.legend[1], {mount.x, mount.y + reach + 31}, 9, house::minorMarking);
+    text(cr, m.top, {mount.x, mount.y - reach - 9}, captionSize);
+    text(cr, m.bottom, {mount.x, mount.y + reach + 9}, captionSize);
+    text(cr, m.legend[0], {mount.x, mount.y + reach + 20.5}, captionSize);
+    text(cr, m.legend[1], {mount.x, mount.y + reach + 31.5}, captionSize);
     return c.opaque();
 }
 

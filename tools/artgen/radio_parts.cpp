@@ -1,6 +1,8 @@
 #include "radio_parts.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 #include "canvas.hpp"
 #include "fittings.hpp"
@@ -14,14 +16,16 @@ namespace {
 
 constexpr Colour face = rgb(0x2b, 0x2c, 0x2f);
 constexpr double knobRadius = 12.5, recessRadius = 15.5;
-constexpr double digitInkHeight = 30;  // rows 1 to 31 of a 33-pixel cell
+// Two rows under what the drums allow: a 33-pixel cell seen through a 37-pixel window leaves room
+// for 27 rows of ink clear of the neighbouring figures (see digitStrip).
+constexpr double digitInkHeight = 26;
 const Toggle lever{5.5, 8.5, {.length = 13, .baseWidth = 3, .tipRadius = 3.5, .bushRadius = 4.5}};
 constexpr Point leverBush{8.5, 20};  // in the lever bitmap; 15 px of the 56 fall below the face
 
 }  // namespace
 
 void faceplate(cairo_t* cr) {
-    setColour(cr, rgb(0, 0, 0));
+    setColour(cr, house::panel);
     cairo_paint(cr);
     panelPlate(cr, 0, 0, width, height, face, 5);
 }
@@ -68,13 +72,34 @@ void paintedLever(cairo_t* cr, Point mount, int direction) {
     toggleLever(cr, mount, direction, lever.lever);
 }
 
-Image digitStrip(int stripWidth, int cells, double pitch, const std::function<std::string(int)>& figure) {
-    const int stripHeight = int(std::lround(cells * pitch));
+namespace {
+
+// The host's shift of a drum strip at the whole value k of 0 to cells - 1.
+int drumShift(int k, int cells, int stripHeight, int windowHeight) {
+    return int(std::lround(double(k) / (cells - 1) * (stripHeight - windowHeight)));
+}
+
+}  // namespace
+
+Image digitStrip(int stripWidth, int stripHeight, int cells, int windowHeight,
+                 const std::function<std::string(int)>& figure) {
     Canvas c(stripWidth, stripHeight);
     cairo_t* cr = c.cr();
     setColour(cr, house::drum);
     cairo_paint(cr);
-    for (int k = 0; k < cells; ++k) drumFigure(cr, figure(k), {stripWidth / 2.0, (k + 0.5) * pitch});
+    const double size = fontSizeForDigitHeight(cr, digitInkHeight);
+    const double cell = double(stripHeight) / cells;
+    const auto shift = [&](int k) { return drumShift(k, cells, stripHeight, windowHeight); };
+    for (int k = 0; k < cells; ++k) {
+        const double centre = shift(k) + windowHeight / 2.0;
+        const double half = inkHeight(cr, figure(k), size) / 2;
+        // The figure keeps to its own cell and out of the window at the values either side.
+        const double top = std::max(k * cell, k > 0 ? shift(k - 1) + windowHeight : 0.0);
+        const double bottom = std::min((k + 1) * cell, k + 1 < cells ? shift(k + 1) : double(stripHeight));
+        if (centre - half < top || centre + half > bottom)
+            throw std::logic_error("drum figure " + figure(k) + " does not fit between its neighbours' windows");
+        text(cr, figure(k), {stripWidth / 2.0, centre}, size);
+    }
     return c.opaque();
 }
 

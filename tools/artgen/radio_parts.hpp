@@ -32,8 +32,12 @@ void leverRing(cairo_t* cr, Point mount);
 // A lever painted into the face (the transponder's dummies), the same picture as the bitmaps.
 void paintedLever(cairo_t* cr, Point mount, int direction);
 
-// A strip of `cells` figures stacked from the top at `pitch` pixels, figure k centred in cell k.
-Image digitStrip(int stripWidth, int cells, double pitch, const std::function<std::string(int)>& figure);
+// A drum strip of `cells` figures for the whole values 0 to cells - 1, stacked from the top, seen
+// through a window `windowHeight` tall. The host shifts a strip by a rounded fraction of its travel,
+// not by whole cells, so each figure is centred where the window stands at its own value and kept
+// out of the window at the neighbouring values.
+Image digitStrip(int stripWidth, int stripHeight, int cells, int windowHeight,
+                 const std::function<std::string(int)>& figure);
 // Twelve knob pictures side by side, picture k turned k x 30 degrees clockwise.
 Image knobStrip();
 // A lever picture: -1 pointing up (17 px wide), 1 pointing down (18 px wide).

@@ -11,7 +11,7 @@ namespace {
 
 using namespace radio;
 
-constexpr double drumPitch = 33;
+constexpr int cellPitch = 33;  // the digit strips' cells; the fraction strip's are a little taller
 constexpr int drumWidth = 25;
 constexpr unsigned faceId = 1000, digitStripId = 1005, fractionStripId = 1010, knobStripId = 2010;
 constexpr unsigned downLeverId = 2000, upLeverId = 2003;
@@ -30,7 +30,7 @@ void writeKnobs(const GaugeArt& art) {
 }
 
 void label(cairo_t* cr, const char* s, Point at, Anchor anchor = Anchor::centre) {
-    text(cr, s, at, 9, house::marking, anchor);
+    text(cr, s, at, captionSize, anchor);
 }
 
 void transponder(const Output& out) {
@@ -47,7 +47,7 @@ void transponder(const Output& out) {
         const char* name;
         double x;
         int direction;
-    } modes[] = {{"OFF", 17, 1}, {"STBY", 43, -1}, {"TEST", 69, 1}};
+    } modes[] = {{"OFF", 18, 1}, {"STBY", 48, -1}, {"TEST", 78, 1}};
     for (const auto& m : modes) {
         paintedLever(cr, {m.x, 111}, m.direction);
         label(cr, m.name, {m.x, 133});
@@ -55,7 +55,7 @@ void transponder(const Output& out) {
 
     const GaugeArt art = out.gauge("oskxpnd", Numbering::decimal);
     art.write8(faceId, c.opaque());
-    art.write8(digitStripId, digitStrip(drumWidth, 8, drumPitch, digit));
+    art.write8(digitStripId, digitStrip(drumWidth, 8 * cellPitch, 8, drumH, digit));
     art.write8(digitStripId + windowOffset, window(drumWidth, drumH));
     writeLevers(art);
     writeKnobs(art);
@@ -86,10 +86,10 @@ void nav2(const Output& out) {
 
     const GaugeArt art = out.gauge("osknav2", Numbering::decimal);
     art.write8(faceId, c.opaque());
-    art.write8(digitStripId, digitStrip(drumWidth, 10, drumPitch, digit));
+    art.write8(digitStripId, digitStrip(drumWidth, 10 * cellPitch, 10, drumH, digit));
     art.write8(digitStripId + windowOffset, window(drumWidth, drumH));
     // Twenty cells, 00 to 95, spread evenly over the strip's 662 rows.
-    art.write8(fractionStripId, digitStrip(fractionW, 20, 662 / 20.0, [](int k) {
+    art.write8(fractionStripId, digitStrip(fractionW, 662, 20, drumH, [](int k) {
                    const int v = 5 * k;
                    return std::string(1, char('0' + v / 10)) + char('0' + v % 10);
                }));
@@ -120,7 +120,7 @@ void dme(const Output& out) {
 
     const GaugeArt art = out.gauge("oskdme", Numbering::decimal);
     art.write8(faceId, c.opaque());
-    art.write8(digitStripId, digitStrip(drumWidth, 10, drumPitch, digit));
+    art.write8(digitStripId, digitStrip(drumWidth, 10 * cellPitch, 10, drumH, digit));
     art.write8(digitStripId + windowOffset, window(drumWidth, drumH));
     writeLevers(art);
     art.write8(selectorUpId, leverBitmap(-1));

@@ -1,0 +1,179 @@
+// The art meets the host's drawing rules and the panel it is set in: at a whole
+// value a drum window shows that value's figure whole and centred and nothing of
+// its neighbours, every needle picture is drawn about the pivot its element
+// names, and rounded faces stand on the panel's colour.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "host/bitmap.h"
+#include "host/render.h"
+#include "support.h"
+
+namespace {
+
+using host::Image;
+using host::Pixel;
+
+// The commonest colour of a picture: a drum strip's ground.
+Pixel groundOf(const Image& picture) {
+    std::map<std::uint32_t, int> counts;
+    for (const Pixel& p : picture.pixels) ++counts[std::uint32_t(p.r) << 16 | std::uint32_t(p.g) << 8 | p.b];
+    const auto commonest = std::max_element(counts.begin(), counts.end(),
+                                            [](const auto& a, const auto& b) { return a.second < b.second; });
+    const std::uint32_t c = commonest->first;
+    return {std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c), 255};
+}
+
+struct Rows {
+    int first = -1, last = -1;  // -1: none
+};
+
+// The rows from `top` to `bottom` (exclusive) of the picture part (x, y, width)
+// that hold anything but the ground.
+Rows inkRows(const Image& picture, int x, int y, int width, int top, int bottom, const Pixel& ground) {
+    Rows rows;
+    for (int r = top; r < bottom; ++r)
+        for (int c = 0; c < width; ++c)
+            if (picture.at(x + c, y + r) != ground) {
+                if (rows.first < 0) rows.first = r;
+                rows.last = r;
+                break;
+            }
+    return rows;
+}
+
+// A radio shown at the whole value k of its drums: the variables to set, and
+// the number of cells of each strip it carries.
+struct Radio {
+    const char* gauge;
+    int values;  // k runs from 0 to values - 1
+    std::function<void(host::Panel&, int k)> show;
+    std::map<std::uint32_t, int> cellsOfStrip;
+};
+
+std::uint32_t packed(std::initializer_list<int> digits) {
+    std::uint32_t value = 0;
+    for (int d : digits) value = value << 4 | std::uint32_t(d);
+    return value;
+}
+
+const Radio kRadios[] = {
+    {"oskxpnd", 8, [](host::Panel& p, int k) { p.set(38, packed({k, k, k, k})); }, {{1005, 8}}},
+    // Megahertz drums 0 to 9 twice over while the fraction drum runs 00 to 95.
+    {"osknav2", 20, [](host::Panel& p, int k) { p.set(27, packed({k % 10, k % 10, 5 * k / 10, 5 * k % 10})); },
+     {{1005, 10}, {1010, 20}}},
+    // k.k.k tenths, a little over so that truncation keeps the digit; the power lever on.
+    {"oskdme", 10,
+     [](host::Panel& p, int k) {
+         if (k == 0) p.click(64, 117);
+         p.set(31, (111 * k + 0.5) / 10);
+     },
+     {{1005, 10}}},
+};
+
+TEST(Drums, AtAWholeValueTheWindowShowsThatFigureWholeAndCentredAndNothingElse) {
+    for (const Radio& radio : kRadios) {
+        auto panel = test::load(radio.gauge);
+        panel->start();
+        const host::Renderer renderer(*panel);
+        for (int k = 0; k < radio.values; ++k) {
+            radio.show(*panel, k);
+            panel->frame();
+            const Image picture = renderer.render();
+            for (const ElementHeader* element : panel->elements()) {
+                if (element->kind != kMovingImage || !radio.cellsOfStrip.contains(element->bitmapId)) continue;
+                const auto& drum = panel->checked<MovingImageElement610>(element, "drum");
+                const Image& strip = renderer.bitmap(element->bitmapId);
+                const Image& window = renderer.bitmap(host::windowBitmap(element->bitmapId, panel->headerVersion()));
+                const int cells = radio.cellsOfStrip.at(element->bitmapId);
+                const double cell = double(strip.height) / cells;
+                const double shown = (panel->state(element).y - drum.yMin) / (drum.yMax - drum.yMin) * (cells - 1);
+                const int figure = int(std::lround(shown));
+                ASSERT_NEAR(shown, figure, 1e-9) << radio.gauge << " at " << k << ": not a whole value";
+                SCOPED_TRACE(std::string(radio.gauge) + " strip " + std::to_string(element->bitmapId) + " at (" +
+                             std::to_string(element->posX) + ", " + std::to_string(element->posY) + "), figure " +
+                             std::to_string(figure));
+
+                const Pixel ground = groundOf(strip);
+                const Rows ink = inkRows(strip, 0, 0, strip.width, int(std::lround(figure * cell)),
+                                         int(std::lround((figure + 1) * cell)), ground);
+                const Rows seen = inkRows(picture, element->posX, element->posY, window.width, 0, window.height, ground);
+                ASSERT_GE(ink.first, 0) << "an empty cell";
+                ASSERT_GE(seen.first, 0) << "an empty window";
+                // Just the figure's own rows: a sliver of a neighbour would widen them.
+                ASSERT_EQ(seen.last - seen.first, ink.last - ink.first);
+                for (int r = 0; r <= ink.last - ink.first; ++r)
+                    for (int x = 0; x < window.width; ++x)
+                        ASSERT_EQ(picture.at(element->posX + x, element->posY + seen.first + r),
+                                  strip.at(x, ink.first + r))
+                            << "another figure, at window row " << seen.first + r;
+                EXPECT_LE(std::abs((seen.first + seen.last) / 2.0 - (window.height - 1) / 2.0), 1.0)
+                    << "off the window's middle: rows " << seen.first << " to " << seen.last;
+            }
+        }
+    }
+}
+
+// The host turns a needle picture about its element's pivot pixel: the
+// picture's axis, the line through the middle of its columns, passes within
+// half a pixel of it, or the needle swings off the line to its value.
+TEST(Needles, EveryPictureIsDrawnAboutItsElementsPivot) {
+    int needles = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(GAUGE_DIR)) {
+        if (entry.path().extension() != ".gau") continue;
+        host::Panel panel(entry.path(), {test::emptyDir()});
+        for (const ElementHeader* element : panel.elements()) {
+            if (element->kind != kNeedle) continue;
+            ++needles;
+            SCOPED_TRACE(testing::Message() << entry.path().stem().string() << " needle 0x" << std::hex
+                                            << element->bitmapId);
+            const Image picture = host::loadBitmap(panel.image(), element->bitmapId);
+            // Least squares through each column's middle row, weighted by its drawn pixels.
+            double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+            for (int x = 0; x < picture.width; ++x) {
+                double count = 0, rows = 0;
+                for (int y = 0; y < picture.height; ++y)
+                    if (!host::isTransparent(picture.at(x, y))) ++count, rows += y;
+                if (count == 0) continue;
+                const double middle = rows / count;
+                n += count, sx += count * x, sy += count * middle, sxx += count * x * x, sxy += count * x * middle;
+            }
+            ASSERT_GT(n, 0);
+            const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+            const double atZero = (sy - slope * sx) / n;
+            const double off = (atZero + slope * element->pivotX - element->pivotY) / std::hypot(1.0, slope);
+            EXPECT_LE(std::abs(off), 0.5) << "axis " << off << " px from pivot (" << element->pivotX << ", "
+                                          << element->pivotY << ")";
+        }
+    }
+    EXPECT_EQ(needles, 16);  // four engine, four manifold, four fuel, cowl flap, flaps, airspeed two
+}
+
+// Dials, radio heads and the gear panel are set into the panel: the corners
+// of their pictures are the panel's own colour, not a square of another grey.
+// (The switch placards are rectangles and fill their pictures.)
+TEST(Faces, TheCornersAroundEveryRoundedFaceAreThePanelColour) {
+    constexpr Pixel kPanel{38, 40, 42, 255};  // the sample panel's colour
+    const char* gauges[] = {"vorn_RPM_1",        "vorn_RPM_2",         "vorn_RPM_3",         "vorn_RPM_4",
+                            "vorn_MP_1",         "vorn_MP_2",          "vorn_MP_3",          "vorn_MP_4",
+                            "PropOSKLeftFuel",   "PropOSKRightFuel",   "PropOSKLeftFuelVX",  "PropOSKRightFuelVX",
+                            "vorn_cowl_flap_pos", "PropOSKflaps",      "vorn_ASI",           "vorn_gear_pos",
+                            "oskxpnd",           "osknav2",            "oskdme"};
+    for (const char* name : gauges) {
+        auto panel = test::load(name);
+        const Image face = host::loadBitmap(panel->image(), panel->root()->bitmapId);
+        for (const auto& [x, y] : {std::pair{0, 0}, {face.width - 1, 0}, {0, face.height - 1},
+                                   {face.width - 1, face.height - 1}}) {
+            const Pixel& p = face.at(x, y);
+            EXPECT_TRUE(p.r == kPanel.r && p.g == kPanel.g && p.b == kPanel.b)
+                << name << " at (" << x << ", " << y << "): " << int(p.r) << ", " << int(p.g) << ", " << int(p.b);
+        }
+    }
+}
+
+}  // namespace
