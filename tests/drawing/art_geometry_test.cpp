@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/bitmap.h"
-#include "host/render.h"
+#include "host/drawing/bitmap.h"
+#include "host/drawing/render.h"
 #include "support.h"
 
 namespace {
@@ -52,7 +52,7 @@ Rows inkRows(const Image& picture, int x, int y, int width, int top, int bottom,
 struct Radio {
     const char* gauge;
     int values;  // k runs from 0 to values - 1
-    std::function<void(host::Panel&, int k)> show;
+    std::function<void(host::LoadedGauge&, int k)> show;
     std::map<std::uint32_t, int> cellsOfStrip;
 };
 
@@ -63,13 +63,13 @@ std::uint32_t packed(std::initializer_list<int> digits) {
 }
 
 const Radio kRadios[] = {
-    {"oskxpnd", 8, [](host::Panel& p, int k) { p.set(38, packed({k, k, k, k})); }, {{1005, 8}}},
+    {"oskxpnd", 8, [](host::LoadedGauge& p, int k) { p.set(38, packed({k, k, k, k})); }, {{1005, 8}}},
     // Megahertz drums 0 to 9 twice over while the fraction drum runs 00 to 95.
-    {"osknav2", 20, [](host::Panel& p, int k) { p.set(27, packed({k % 10, k % 10, 5 * k / 10, 5 * k % 10})); },
+    {"osknav2", 20, [](host::LoadedGauge& p, int k) { p.set(27, packed({k % 10, k % 10, 5 * k / 10, 5 * k % 10})); },
      {{1005, 10}, {1010, 20}}},
     // k.k.k tenths, a little over so that truncation keeps the digit; the power lever on.
     {"oskdme", 10,
-     [](host::Panel& p, int k) {
+     [](host::LoadedGauge& p, int k) {
          if (k == 0) p.click(64, 117);
          p.set(31, (111 * k + 0.5) / 10);
      },
@@ -78,21 +78,21 @@ const Radio kRadios[] = {
 
 TEST(Drums, AtAWholeValueTheWindowShowsThatFigureWholeAndCentredAndNothingElse) {
     for (const Radio& radio : kRadios) {
-        auto panel = test::load(radio.gauge);
-        panel->start();
-        const host::Renderer renderer(*panel);
+        auto gauge = test::load(radio.gauge);
+        gauge->start();
+        const host::Renderer renderer(*gauge);
         for (int k = 0; k < radio.values; ++k) {
-            radio.show(*panel, k);
-            panel->frame();
+            radio.show(*gauge, k);
+            gauge->tick();
             const Image picture = renderer.render();
-            for (const ElementHeader* element : panel->elements()) {
+            for (const ElementHeader* element : gauge->elements()) {
                 if (element->kind != kMovingImage || !radio.cellsOfStrip.contains(element->bitmapId)) continue;
-                const auto& drum = panel->checked<MovingImageElement610>(element, "drum");
+                const auto& drum = gauge->checked<MovingImageElement610>(element, "drum");
                 const Image& strip = renderer.bitmap(element->bitmapId);
-                const Image& window = renderer.bitmap(host::windowBitmap(element->bitmapId, panel->headerVersion()));
+                const Image& window = renderer.bitmap(host::windowBitmap(element->bitmapId, gauge->headerVersion()));
                 const int cells = radio.cellsOfStrip.at(element->bitmapId);
                 const double cell = double(strip.height) / cells;
-                const double shown = (panel->state(element).y - drum.yMin) / (drum.yMax - drum.yMin) * (cells - 1);
+                const double shown = (gauge->state(element).y - drum.yMin) / (drum.yMax - drum.yMin) * (cells - 1);
                 const int figure = int(std::lround(shown));
                 ASSERT_NEAR(shown, figure, 1e-9) << radio.gauge << " at " << k << ": not a whole value";
                 SCOPED_TRACE(std::string(radio.gauge) + " strip " + std::to_string(element->bitmapId) + " at (" +
@@ -126,13 +126,13 @@ TEST(Needles, EveryPictureIsDrawnAboutItsElementsPivot) {
     int needles = 0;
     for (const auto& entry : std::filesystem::directory_iterator(GAUGE_DIR)) {
         if (entry.path().extension() != ".gau") continue;
-        host::Panel panel(entry.path(), {test::emptyDir()});
-        for (const ElementHeader* element : panel.elements()) {
+        host::LoadedGauge gauge(entry.path(), {test::emptyDir()});
+        for (const ElementHeader* element : gauge.elements()) {
             if (element->kind != kNeedle) continue;
             ++needles;
             SCOPED_TRACE(testing::Message() << entry.path().stem().string() << " needle 0x" << std::hex
                                             << element->bitmapId);
-            const Image picture = host::loadBitmap(panel.image(), element->bitmapId);
+            const Image picture = host::loadBitmap(gauge.image(), element->bitmapId);
             // Least squares through each column's middle row, weighted by its drawn pixels.
             double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
             for (int x = 0; x < picture.width; ++x) {
@@ -158,15 +158,15 @@ TEST(Needles, EveryPictureIsDrawnAboutItsElementsPivot) {
 // of their pictures are the panel's own colour, not a square of another grey.
 // (The switch placards are rectangles and fill their pictures.)
 TEST(Faces, TheCornersAroundEveryRoundedFaceAreThePanelColour) {
-    constexpr Pixel kPanel{38, 40, 42, 255};  // the sample panel's colour
+    constexpr Pixel kPanel{38, 40, 42, 255};  // the sample gauge's colour
     const char* gauges[] = {"vorn_RPM_1",        "vorn_RPM_2",         "vorn_RPM_3",         "vorn_RPM_4",
                             "vorn_MP_1",         "vorn_MP_2",          "vorn_MP_3",          "vorn_MP_4",
                             "PropOSKLeftFuel",   "PropOSKRightFuel",   "PropOSKLeftFuelVX",  "PropOSKRightFuelVX",
                             "vorn_cowl_flap_pos", "PropOSKflaps",      "vorn_ASI",           "vorn_gear_pos",
                             "oskxpnd",           "osknav2",            "oskdme"};
     for (const char* name : gauges) {
-        auto panel = test::load(name);
-        const Image face = host::loadBitmap(panel->image(), panel->root()->bitmapId);
+        auto gauge = test::load(name);
+        const Image face = host::loadBitmap(gauge->image(), gauge->root()->bitmapId);
         for (const auto& [x, y] : {std::pair{0, 0}, {face.width - 1, 0}, {0, face.height - 1},
                                    {face.width - 1, face.height - 1}}) {
             const Pixel& p = face.at(x, y);
