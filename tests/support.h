@@ -35,7 +35,7 @@ inline std::unique_ptr<host::LoadedGauge> load(const std::string& name, Sound so
 // Every byte of the loaded image, to show that a call changed nothing.
 inline std::vector<std::uint8_t> snapshot(const host::LoadedGauge& gauge) {
     const auto* base = reinterpret_cast<const std::uint8_t*>(gauge.image().base());
-    return {base, base + gauge.image().imageSize()};
+    return {base, base + gauge.image().size()};
 }
 
 inline std::vector<std::string> functions(const host::CallLog& calls) {

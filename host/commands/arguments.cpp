@@ -1,14 +1,18 @@
 #include "host/commands/arguments.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 
 #include "host/panel/simulation.h"
+#include "host/runner/containment.h"
 
 namespace host {
 namespace {
 
 constexpr int kMaxTicks = 3600 * kTicksPerSecond;
+constexpr std::string_view kFlags[] = {"--run"};
 
 }  // namespace
 
@@ -36,6 +40,10 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
         const std::string name(arg);
         if ((" " + std::string(allowed) + " ").find(" " + name + " ") == std::string::npos)
             throw UsageError(command + " takes no option " + name);
+        if (std::ranges::find(kFlags, name) != std::end(kFlags)) {
+            out.flags.insert(name);
+            continue;
+        }
         if (i + 1 == args.size()) throw UsageError(name + " needs a value");
         const std::string_view value = args[++i];
         if (name == "--set") {
@@ -46,6 +54,16 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
             }
         } else if (name == "--scenario") {
             out.scenario = value;
+        } else if (name == "--watchdog") {
+            // A setting of the whole run: how long one call into gauge code may take.
+            double seconds = NAN;
+            try {
+                seconds = parseValue(value);
+            } catch (const ScenarioError&) {
+            }
+            if (!(seconds >= 0.05 && seconds <= 3600))
+                throw UsageError("--watchdog takes seconds from 0.05 to 3600, not '" + std::string(value) + "'");
+            setWatchdogLimit(std::chrono::milliseconds(std::lround(seconds * 1000)));
         } else if (name == "--ticks") {
             out.ticks = wholeNumber(value, "--ticks");
             if (*out.ticks < 1 || *out.ticks > kMaxTicks)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -23,7 +24,10 @@ struct Arguments {
     std::vector<Assignment> sets;
     std::optional<std::string> scenario, output;
     std::optional<int> ticks;
+    std::set<std::string> flags;  // options without a value that were given, such as "--run"
     bool help = false;
+
+    bool flag(const std::string& name) const { return flags.contains(name); }
 };
 
 int wholeNumber(std::string_view text, const std::string& what);

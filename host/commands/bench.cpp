@@ -95,7 +95,7 @@ void runBench(const std::filesystem::path& distDir, std::ostream& out) {
 
 int bench(std::span<char*> args) {
     constexpr const char* usage = "panelhost bench <dist dir>";
-    const Arguments a = parseArguments("bench", args, "");
+    const Arguments a = parseArguments("bench", args, "--watchdog");
     if (printHelp(a, usage)) return 0;
     expectPositional(a, 1, usage);
     runBench(a.positional[0], std::cout);

@@ -10,7 +10,7 @@ namespace host::commands {
 
 int click(std::span<char*> args) {
     constexpr const char* usage = "panelhost click <file.gau> X Y [--set TOKEN=VALUE]... [-o out.png]";
-    const Arguments a = parseArguments("click", args, "--set -o");
+    const Arguments a = parseArguments("click", args, "--set --watchdog -o");
     if (printHelp(a, usage)) return 0;
     expectPositional(a, 3, usage);
     const int x = wholeNumber(a.positional[1], "X"), y = wholeNumber(a.positional[2], "Y");

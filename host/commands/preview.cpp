@@ -9,7 +9,7 @@ namespace host::commands {
 
 int preview(std::span<char*> args) {
     constexpr const char* usage = "panelhost preview <dist dir> -o <dir>";
-    const Arguments a = parseArguments("preview", args, "-o");
+    const Arguments a = parseArguments("preview", args, "--watchdog -o");
     if (printHelp(a, usage)) return 0;
     expectPositional(a, 1, usage);
     if (!a.output) throw UsageError("preview needs -o <dir>");

@@ -13,7 +13,7 @@ namespace host::commands {
 int render(std::span<char*> args) {
     constexpr const char* usage =
         "panelhost render <file.gau> [--set TOKEN=VALUE]... [--scenario FILE] [--ticks N] -o out.png";
-    const Arguments a = parseArguments("render", args, "--set --scenario --ticks -o");
+    const Arguments a = parseArguments("render", args, "--set --scenario --ticks --watchdog -o");
     if (printHelp(a, usage)) return 0;
     expectPositional(a, 1, usage);
     if (!a.output) throw UsageError("render needs -o out.png");

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/reader/pe_image.h"
+#include "host/reader/pe_file.h"
 #include "host/reader/text.h"
 
 namespace host {
@@ -65,9 +65,9 @@ Image decodeBitmap(std::span<const std::uint8_t> dib, const std::string& what) {
     return out;
 }
 
-Image loadBitmap(const PeImage& image, std::uint32_t id) {
-    const std::string what = image.path().filename().string() + ": bitmap " + hex(id);
-    for (const Resource& resource : image.resources())
+Image loadBitmap(const PeFile& file, std::uint32_t id) {
+    const std::string what = file.name() + ": bitmap " + hex(id);
+    for (const Resource& resource : file.resources())
         if (resource.type == kBitmapResource && resource.id == id) return decodeBitmap(resource.data, what);
     throw LoadError(what + " not found");
 }

@@ -9,7 +9,7 @@
 
 namespace host {
 
-class PeImage;
+class PeFile;
 
 // Decodes a device-independent bitmap as it lies in a bitmap resource (an info
 // header, a palette for 8 bits per pixel, then the rows). Uncompressed 24-bit
@@ -18,6 +18,6 @@ Image decodeBitmap(std::span<const std::uint8_t> dib, const std::string& what);
 
 // The bitmap resource with this number, in any language. Throws LoadError when
 // the gauge has none.
-Image loadBitmap(const PeImage& image, std::uint32_t id);
+Image loadBitmap(const PeFile& file, std::uint32_t id);
 
 }  // namespace host

@@ -114,7 +114,7 @@ Renderer::Renderer(const LoadedGauge& gauge) : gauge_(gauge) { background(); }
 
 const Image& Renderer::bitmap(std::uint32_t id) const {
     auto found = bitmaps_.find(id);
-    if (found == bitmaps_.end()) found = bitmaps_.emplace(id, loadBitmap(gauge_.image(), id)).first;
+    if (found == bitmaps_.end()) found = bitmaps_.emplace(id, loadBitmap(gauge_.image().file(), id)).first;
     return found->second;
 }
 
@@ -137,7 +137,7 @@ void Renderer::drawInto(Image& canvas, int x, int y) const {
 
 void Renderer::drawElement(Image& canvas, int x, int y, const ElementHeader& element) const {
     if (far(element.posX) || far(element.posY) || far(element.pivotX) || far(element.pivotY))
-        throw LoadError(gauge_.image().path().filename().string() + ": element with bitmap " +
+        throw LoadError(gauge_.name() + ": element with bitmap " +
                         std::to_string(element.bitmapId) + " lies far outside the gauge");
     switch (element.kind) {
         case kStaticImage: {

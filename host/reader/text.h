@@ -4,18 +4,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace host {
 
-inline std::string hex(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%x", value);
+inline std::string hex(std::uint64_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
     return text;
 }
 
 inline std::string hexAddress(std::uint32_t value) {
     char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", value);
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
     return text;
 }
 
@@ -25,6 +26,24 @@ inline std::string signedHex(std::int64_t offset) {
     std::snprintf(text, sizeof text, "%c0x%llx", offset < 0 ? '-' : '+',
                   static_cast<unsigned long long>(offset < 0 ? -offset : offset));
     return text;
+}
+
+// Text from a file, escaped so a crafted name cannot garble or split a one-line message.
+inline std::string printable(std::string_view text, std::size_t maxShown = 64) {
+    constexpr std::string_view kHexDigits = "0123456789abcdef";
+    std::string shown;
+    for (const char c : text.substr(0, maxShown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            shown += c;
+        } else {
+            shown += "\\x";
+            shown += kHexDigits[byte >> 4];
+            shown += kHexDigits[byte & 0xf];
+        }
+    }
+    if (text.size() > maxShown) shown += "...";
+    return shown;
 }
 
 }  // namespace host

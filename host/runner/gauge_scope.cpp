@@ -6,34 +6,20 @@
 namespace host {
 namespace {
 
-LoadedGauge* activePanel = nullptr;
-
-std::uint16_t fpuControl() {
-    std::uint16_t control;
-    asm volatile("fnstcw %0" : "=m"(control));
-    return control;
-}
-
-void setFpuControl(std::uint16_t control) { asm volatile("fldcw %0" : : "m"(control)); }
+thread_local LoadedGauge* activeGauge = nullptr;
 
 }  // namespace
 
-GaugeScope::GaugeScope(LoadedGauge& gauge) : previous_(activePanel), savedControl_(fpuControl()) {
-    activePanel = &gauge;
-    setFpuControl(kWindowsFpuControl);
-}
+GaugeScope::GaugeScope(LoadedGauge& gauge) : previous_(activeGauge) { activeGauge = &gauge; }
 
-GaugeScope::~GaugeScope() {
-    setFpuControl(savedControl_);
-    activePanel = previous_;
-}
+GaugeScope::~GaugeScope() { activeGauge = previous_; }
 
 LoadedGauge& GaugeScope::active() {
-    if (activePanel == nullptr) {
+    if (activeGauge == nullptr) {
         std::fputs("panelhost: gauge code called the host outside a gauge call\n", stderr);
         std::abort();
     }
-    return *activePanel;
+    return *activeGauge;
 }
 
 }  // namespace host

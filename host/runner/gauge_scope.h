@@ -1,16 +1,10 @@
-// Entering gauge code: the gauge whose services answer, and the FPU state the
-// plug-ins were written for.
+// The gauge whose code is running on this thread: the services and stand-ins
+// that gauge code calls answer for it.
 #pragma once
-
-#include <cstdint>
 
 namespace host {
 
 class LoadedGauge;
-
-// Windows starts every process with 53-bit precision, round to nearest, all
-// exceptions masked; gauge arithmetic must round as it does there.
-constexpr std::uint16_t kWindowsFpuControl = 0x027f;
 
 class GaugeScope {
 public:
@@ -19,13 +13,12 @@ public:
     GaugeScope(const GaugeScope&) = delete;
     GaugeScope& operator=(const GaugeScope&) = delete;
 
-    // The gauge whose code is running; a call from gauge code outside
-    // any scope is a host fault and stops the program.
+    // The gauge whose code is running; a call from gauge code outside any
+    // scope is a host fault and stops the program.
     static LoadedGauge& active();
 
 private:
     LoadedGauge* previous_;
-    std::uint16_t savedControl_;
 };
 
 }  // namespace host

@@ -1,12 +1,14 @@
 #include "host/runner/loaded_gauge.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <cstring>
-#include <unistd.h>
 
+#include "host/reader/gauge_records.h"
+#include "host/reader/text.h"
 #include "host/runner/gauge_scope.h"
 #include "host/runner/service_table.h"
-#include "host/reader/text.h"
 
 namespace host {
 namespace {
@@ -15,10 +17,8 @@ using std::uint32_t;
 
 constexpr uint32_t kProcessAttach = 1;
 constexpr uint32_t kProcessDetach = 0;
-constexpr std::size_t kMaxElements = 256;
-constexpr std::size_t kMaxMouseRects = 1024;
 
-using LibraryEntry = int(GAUGE_CALL*)(void* instance, uint32_t reason, void* reserved);
+constexpr std::size_t kMaxTextArgument = 260;  // MAX_PATH
 
 // A plain file name inside the library directory; a gauge cannot reach
 // anything else through LoadLibraryA.
@@ -28,30 +28,47 @@ bool isPlainName(std::string_view name) {
 
 }  // namespace
 
-void LoadedGauge::throwFault() {
-    if (fault_.empty()) return;
-    const std::string message = std::move(fault_);
-    fault_.clear();
-    throw LoadError(image_->path().filename().string() + ": " + message);
+CallResult LoadedGauge::call(const char* kind, const void* function, std::initializer_list<uint32_t> args,
+                              bool returnsDouble) {
+    if (!fault_.empty()) throw GaugeFault(fault_);
+    GaugeCall gaugeCall{kind, address(function), {}, int(args.size()), returnsDouble};
+    std::copy(args.begin(), args.end(), gaugeCall.args);
+    GaugeScope scope(*this);
+    try {
+        return callGauge(*image_, gaugeCall);
+    } catch (const GaugeFault& fault) {
+        fault_ = fault.what();
+        throw;
+    }
 }
 
-void LoadedGauge::callEntry(const PeImage& image, uint32_t reason) {
-    auto entry = reinterpret_cast<LibraryEntry>(image.entryPoint());
-    if (entry == nullptr) return;
-    const int answer = callGauge([&] { return entry(reinterpret_cast<void*>(image.base()), reason, nullptr); });
-    if (answer == 0 && reason == kProcessAttach)
-        throw LoadError(image.path().filename().string() + ": library entry refused to load");
+void LoadedGauge::callEntry(const MappedImage& image, uint32_t reason) {
+    if (image.entryPoint() == nullptr) return;
+    GaugeCall entry{"library entry", address(image.entryPoint()), {image.base(), reason, 0}, 3, false};
+    const bool refused = callGauge(image, entry).value == 0;
+    if (refused && reason == kProcessAttach) throw LoadError(image.name() + ": library entry refused to load");
 }
 
 LoadedGauge::LoadedGauge(const std::filesystem::path& file, Options options) : options_(std::move(options)) {
     if (options_.libraryDir.empty()) options_.libraryDir = file.parent_path();
-    image_ = PeImage::load(file, platformStandIn);
-    const std::string name = file.filename().string();
-    callEntry(*image_, kProcessAttach);
+    PeFile pe = PeFile::read(file);
+    // Nothing of a file runs before its records have read cleanly.
+    {
+        const ModuleView view(pe);
+        const GaugeRecords records = readGaugeRecords(view);
+        if (const Finding* error = records.firstError()) throw LoadError(error->rejection(pe.name()));
+    }
+    image_ = MappedImage::map(std::move(pe), platformStandIn);
+    void* page = mmap(nullptr, sizeof(HostImage), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) throw std::runtime_error("cannot map the host image record");
+    hostImage_ = new (page) HostImage{};
+    const std::string& name = image_->name();
+    {
+        GaugeScope scope(*this);
+        callEntry(*image_, kProcessAttach);
+    }
     linkage_ = static_cast<Linkage*>(image_->exportByName("Linkage"));
     importTable_ = static_cast<ImportTable*>(image_->exportByName("ImportTable"));
-    if (linkage_ == nullptr) throw LoadError(name + ": no Linkage export");
-    if (importTable_ == nullptr) throw LoadError(name + ": no ImportTable export");
     checked(linkage_, "Linkage");
     checked(importTable_, "ImportTable");
     header_ = linkage_->gaugeHeaders[0];
@@ -63,24 +80,45 @@ LoadedGauge::LoadedGauge(const std::filesystem::path& file, Options options) : o
     else
         throw LoadError(name + ": unknown gauge header version " + std::to_string(version));
     checked<ElementHeader*>(version == kHeaderVersion800 ? header800().rootSlot : header610().rootSlot, "root slot");
+    if (!image_->writable(importTable_, sizeof(ImportTable)))
+        throw LoadError(name + ": ImportTable at " + image_->placeOf(address(importTable_)) +
+                        " is not writable data, and the host writes its service table there");
     importTable_->services = serviceTable();
-    if (linkage_->moduleInit != nullptr) callGauge(linkage_->moduleInit);
+    if (linkage_->moduleInit != nullptr) call("module init", reinterpret_cast<void*>(linkage_->moduleInit), {});
 }
 
-// Unloading reports nothing: a fault met here is dropped with the gauge.
+// Unloading reports nothing: a fault met here is dropped with the gauge, and a
+// gauge stopped by a fault runs nothing more.
 LoadedGauge::~LoadedGauge() {
-    try {
-        if (linkage_ != nullptr && linkage_->moduleDeinit != nullptr) callGauge(linkage_->moduleDeinit);
-        callEntry(*image_, kProcessDetach);
-        for (auto& [handle, library] : libraries_) callEntry(*library.image, kProcessDetach);
-    } catch (const LoadError&) {
+    if (fault_.empty()) {
+        try {
+            if (linkage_ != nullptr && linkage_->moduleDeinit != nullptr)
+                call("module deinit", reinterpret_cast<void*>(linkage_->moduleDeinit), {});
+            GaugeScope scope(*this);
+            callEntry(*image_, kProcessDetach);
+            for (auto& [handle, library] : libraries_) callEntry(*library.image, kProcessDetach);
+        } catch (const std::exception&) {
+        }
     }
+    munmap(hostImage_, sizeof(HostImage));
 }
 
 void LoadedGauge::checkInImage(const void* pointer, std::size_t size, const char* what) const {
     if (pointer == nullptr || !image_->contains(pointer, size))
-        throw LoadError(image_->path().filename().string() + ": " + what + " at " + hexAddress(address(pointer)) +
-                        " lies outside the image");
+        throw LoadError(name() + ": " + what + " at " + hexAddress(address(pointer)) + " lies outside the image");
+}
+
+std::string LoadedGauge::textArgument(const char* text, const char* what) const {
+    std::string out;
+    for (const char* c = text;; ++c) {
+        if (!image_->contains(c, 1))
+            throw LoadError(std::string(what) + " at " + hexAddress(address(text)) + " does not lie in the image");
+        if (*c == '\0') return out;
+        if (out.size() == kMaxTextArgument)
+            throw LoadError(std::string(what) + " at " + hexAddress(address(text)) + " has no end within " +
+                            std::to_string(kMaxTextArgument) + " characters");
+        out += *c;
+    }
 }
 
 GaugeHeader& LoadedGauge::header800() const { return *static_cast<GaugeHeader*>(header_); }
@@ -122,40 +160,36 @@ const MouseRect* LoadedGauge::mouseList() const {
 
 // Lifecycle.
 
-uint32_t LoadedGauge::callRoutine(Step step, uint32_t hostValue) {
-    const GaugeRoutines& routines =
-        headerVersion() == kHeaderVersion800 ? header800().routines : header610().routines;
-    switch (step) {
-        case Step::Query: return routines.queryRoutine ? routines.queryRoutine() : 0;
-        case Step::Install: return routines.installRoutine ? routines.installRoutine(hostValue) : 0;
-        case Step::Initialize: return routines.initializeRoutine ? routines.initializeRoutine() : 0;
-        case Step::Update: return routines.updateRoutine ? routines.updateRoutine() : 0;
-        case Step::Generate: return routines.generateRoutine ? routines.generateRoutine(hostValue) : 0;
-        case Step::Draw: return routines.drawRoutine ? routines.drawRoutine() : 0;
-        case Step::Kill: return routines.killRoutine ? routines.killRoutine() : 0;
-    }
-    return 0;
-}
-
 void LoadedGauge::runStep(Step step, uint32_t hostValue) {
+    static constexpr const char* kRoutineNames[] = {"query routine",  "install routine",  "initialize routine",
+                                                    "update routine", "generate routine", "draw routine",
+                                                    "kill routine"};
     const uint32_t before = 2 * static_cast<uint32_t>(step);
     const GaugeRoutines& routines =
         headerVersion() == kHeaderVersion800 ? header800().routines : header610().routines;
-    const GaugeRoutine* slots = &routines.queryRoutine;
-    const bool hasRoutine = reinterpret_cast<const void* const*>(slots)[static_cast<int>(step)] != nullptr;
+    const void* routine = reinterpret_cast<const void* const*>(&routines.queryRoutine)[static_cast<int>(step)];
+    const bool takesValue = step == Step::Install || step == Step::Generate;
 
     sendServiceCode(before);
-    if (hasRoutine) {
-        callGauge([&] { return callRoutine(step, hostValue); });
-    } else {
+    if (routine == nullptr)
         doElementWork(step, root(), hostValue);
-    }
+    else if (takesValue)
+        call(kRoutineNames[static_cast<int>(step)], routine, {hostValue});
+    else
+        call(kRoutineNames[static_cast<int>(step)], routine, {});
     sendServiceCode(before + 1);
 }
 
 void LoadedGauge::sendServiceCode(uint32_t code) {
+    static constexpr const char* kCallbackNames[] = {
+        "gauge callback (code 0)",  "gauge callback (code 1)",  "gauge callback (code 2)",
+        "gauge callback (code 3)",  "gauge callback (code 4)",  "gauge callback (code 5)",
+        "gauge callback (code 6)",  "gauge callback (code 7)",  "gauge callback (code 8)",
+        "gauge callback (code 9)",  "gauge callback (code 10)", "gauge callback (code 11)",
+        "gauge callback (code 12)", "gauge callback (code 13)"};
     if (headerVersion() != kHeaderVersion800 || header800().gaugeCallback == nullptr) return;
-    callGauge([&] { header800().gaugeCallback(&header800(), code, 0); });
+    call(code < std::size(kCallbackNames) ? kCallbackNames[code] : "gauge callback",
+         reinterpret_cast<void*>(header800().gaugeCallback), {address(header_), code, 0});
 }
 
 void LoadedGauge::start() {
@@ -174,12 +208,16 @@ void LoadedGauge::stop() { runStep(Step::Kill); }
 // The host's own element work: variables go in at update, callbacks run at
 // draw, so both generations draw from the values of the same tick.
 void LoadedGauge::doElementWork(Step step, ElementHeader* root, uint32_t) {
-    if (root != this->root()) throw LoadError("element service called with a foreign root element");
+    if (root != this->root())
+        throw LoadError("root element " + hexAddress(address(root)) + " is not the gauge's root " +
+                        hexAddress(address(this->root())));
     switch (step) {
         case Step::Install:
-            if (headerVersion() == kHeaderVersion610)
-                checked(reinterpret_cast<StaticImageElement610*>(root), "root element").hostImage =
-                    address(&hostImage_);
+            if (headerVersion() == kHeaderVersion610) {
+                auto& record = checked(reinterpret_cast<StaticImageElement610*>(root), "root element");
+                checkWritable(&record.hostImage, sizeof record.hostImage, "root element");
+                record.hostImage = address(hostImage_);
+            }
             break;
         case Step::Update:
             for (ElementHeader* element : elements()) bindVariables(element);
@@ -202,8 +240,15 @@ double LoadedGauge::get(uint32_t token) const {
     return found == variables_.end() ? 0.0 : found->second;
 }
 
+void LoadedGauge::checkWritable(void* pointer, std::size_t size, const char* what) const {
+    if (!image_->writable(pointer, size))
+        throw LoadError(name() + ": " + what + " at " + image_->placeOf(address(pointer)) +
+                        " is not writable data, and the host writes into it");
+}
+
 void LoadedGauge::writeVariable(ModuleVar& variable) const {
     if (variable.token == 0) return;
+    checkWritable(&variable.value, sizeof variable.value, "variable");
     const double value = get(variable.token);
     if (isPacked(variable.token)) {
         const uint32_t packed = std::isfinite(value) && value >= 0 && value <= 0xffffffffu ? uint32_t(value) : 0;
@@ -214,7 +259,7 @@ void LoadedGauge::writeVariable(ModuleVar& variable) const {
     }
 }
 
-void LoadedGauge::refreshVariable(ModuleVar& variable) { writeVariable(checked(&variable, "variable")); }
+void LoadedGauge::refreshVariable(ModuleVar* variable) { writeVariable(checked(variable, "variable")); }
 
 void LoadedGauge::bindVariables(ElementHeader* element) {
     const bool v800 = headerVersion() == kHeaderVersion800;
@@ -239,39 +284,48 @@ void LoadedGauge::bindVariables(ElementHeader* element) {
     }
 }
 
+// An element's callback turns its argument (the element, or in version 610 the
+// variable the callback follows) into what the element shows.
+double LoadedGauge::callback(const char* kind, const void* function, const void* argument, double otherwise) {
+    return function != nullptr ? call(kind, function, {address(argument)}, true).real : otherwise;
+}
+
 void LoadedGauge::runCallbacks(ElementHeader* element) {
     const bool v800 = headerVersion() == kHeaderVersion800;
     ElementState state;
-    GaugeScope scope(*this);
     switch (element->kind) {
         case kIcon:
             if (v800) {
                 auto& icon = checked<IconElement>(element, "icon");
-                state.value = icon.updateCallback ? icon.updateCallback(element) : icon.variable.value;
+                state.value = callback("icon update callback", reinterpret_cast<void*>(icon.updateCallback), element,
+                                       icon.variable.value);
             } else {
                 auto& icon = checked<IconElement610>(element, "icon");
-                state.value = icon.updateCallback ? icon.updateCallback(&icon.variable) : icon.variable.value;
+                state.value = callback("icon update callback", reinterpret_cast<void*>(icon.updateCallback),
+                                       &icon.variable, icon.variable.value);
             }
             break;
         case kNeedle: {
             auto& needle = checked<NeedleElement>(element, "needle");
-            state.value = needle.updateCallback ? needle.updateCallback(element) : needle.variable.value;
+            state.value = callback("needle update callback", reinterpret_cast<void*>(needle.updateCallback), element,
+                                   needle.variable.value);
             break;
         }
         case kMovingImage:
             if (v800) {
                 auto& strip = checked<MovingImageElement>(element, "moving image");
-                state.x = strip.xCallback ? strip.xCallback(element) : strip.xVar.value;
-                state.y = strip.yCallback ? strip.yCallback(element) : strip.yVar.value;
+                state.x = callback("moving image x callback", reinterpret_cast<void*>(strip.xCallback), element,
+                                   strip.xVar.value);
+                state.y = callback("moving image y callback", reinterpret_cast<void*>(strip.yCallback), element,
+                                   strip.yVar.value);
             } else {
                 auto& strip = checked<MovingImageElement610>(element, "moving image");
-                state.x = strip.xCallback ? strip.xCallback(&strip.xVar) : 0.0;
-                state.y = strip.yCallback ? strip.yCallback(&strip.yVar) : 0.0;
+                state.x = callback("moving image x callback", reinterpret_cast<void*>(strip.xCallback), &strip.xVar, 0);
+                state.y = callback("moving image y callback", reinterpret_cast<void*>(strip.yCallback), &strip.yVar, 0);
             }
             break;
         default: break;
     }
-    throwFault();
     states_[element] = state;
 }
 
@@ -317,18 +371,19 @@ const MouseRect* LoadedGauge::hitTest(int x, int y) const {
 Click LoadedGauge::click(int x, int y, uint32_t mouseFlags) {
     Click click{hitTest(x, y), 0};
     if (click.rect == nullptr || click.rect->handler == nullptr) return click;
-    click.result = callGauge([&] { return click.rect->handler(const_cast<MouseRect*>(click.rect), mouseFlags); });
+    click.result = std::int32_t(
+        call("mouse handler", reinterpret_cast<void*>(click.rect->handler), {address(click.rect), mouseFlags}).value);
     return click;
 }
 
 // Platform stand-ins.
 
-void* LoadedGauge::loadLibrary(const char* name) {
-    if (name == nullptr || !isPlainName(name)) return nullptr;
+void* LoadedGauge::loadLibrary(const std::string& name) {
+    if (!isPlainName(name)) return nullptr;
     std::filesystem::path file = options_.libraryDir / name;
     if (!file.has_extension()) file += ".dll";
     for (auto& [handle, library] : libraries_) {
-        if (library.image->path() == file) {
+        if (library.image->name() == file.string()) {
             ++library.references;
             return reinterpret_cast<void*>(handle);
         }
@@ -336,7 +391,7 @@ void* LoadedGauge::loadLibrary(const char* name) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return nullptr;
     try {
-        auto image = PeImage::load(file, platformStandIn);
+        auto image = MappedImage::map(PeFile::read(file), platformStandIn);
         callEntry(*image, kProcessAttach);
         const uint32_t handle = image->base();
         libraries_[handle] = {std::move(image), 1};
@@ -346,9 +401,9 @@ void* LoadedGauge::loadLibrary(const char* name) {
     }
 }
 
-void* LoadedGauge::procAddress(void* library, const char* name) {
+void* LoadedGauge::procAddress(void* library, const std::string& name) {
     auto found = libraries_.find(address(library));
-    if (found == libraries_.end() || name == nullptr) return nullptr;
+    if (found == libraries_.end()) return nullptr;
     return found->second.image->exportByName(name);
 }
 
@@ -362,8 +417,7 @@ bool LoadedGauge::freeLibrary(void* library) {
     return true;
 }
 
-bool LoadedGauge::soundFileExists(const char* name) const {
-    if (name == nullptr) return false;
+bool LoadedGauge::soundFileExists(const std::string& name) const {
     std::string path = name;
     for (char& c : path)
         if (c == '\\') c = '/';

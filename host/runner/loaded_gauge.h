@@ -9,13 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "frame/records.h"
 #include "host/runner/call_log.h"
 #include "host/runner/gauge_scope.h"
-#include "host/reader/pe_image.h"
+#include "host/runner/containment.h"
+#include "host/runner/mapped_image.h"
 
 namespace host {
 
@@ -53,8 +53,11 @@ public:
         std::filesystem::path libraryDir;  // where LoadLibraryA looks; default: the gauge's directory
     };
 
-    // Loads the file, calls its entry point, reads Linkage, writes the service
-    // table into ImportTable and calls moduleInit. Throws LoadError.
+    // Reads the file, refusing it (LoadError) unless its records read cleanly,
+    // maps it, calls its entry point, reads Linkage, writes the service table
+    // into ImportTable and calls moduleInit. Every call into the gauge's code is
+    // contained: a fault or hang stops the gauge and throws GaugeFault, and every
+    // later call throws the same.
     explicit LoadedGauge(const std::filesystem::path& file, Options options = {});
     ~LoadedGauge();
     LoadedGauge(const LoadedGauge&) = delete;
@@ -74,7 +77,8 @@ public:
     static bool isPacked(std::uint32_t token);
 
     // Records.
-    const PeImage& image() const { return *image_; }
+    const MappedImage& image() const { return *image_; }
+    const std::string& name() const { return image_->name(); }  // the file as given
     Linkage& linkage() const { return *linkage_; }
     ImportTable& importTable() const { return *importTable_; }
     std::uint32_t headerVersion() const { return *static_cast<std::uint32_t*>(header_); }
@@ -85,7 +89,7 @@ public:
     std::vector<ElementHeader*> elements() const;  // root first, depth first
     const ElementState& state(const ElementHeader* element) const;
     const MouseRect* mouseList() const;  // the header's list, or the one handed over by install
-    const HostImage& hostImage() const { return hostImage_; }
+    const HostImage& hostImage() const { return *hostImage_; }
     std::size_t loadedLibraries() const { return libraries_.size(); }
 
     // A record the host reads through a gauge pointer: checked to lie inside
@@ -114,60 +118,43 @@ public:
     void doElementWork(Step step, ElementHeader* root, std::uint32_t hostValue);
     void installMouseList(MouseRect* list);
     void removeMouseList(MouseRect* list);
-    void refreshVariable(ModuleVar& variable);
-    void* loadLibrary(const char* name);
-    void* procAddress(void* library, const char* name);
+    void refreshVariable(ModuleVar* variable);
+    void* loadLibrary(const std::string& name);
+    void* procAddress(void* library, const std::string& name);
     bool freeLibrary(void* library);
-    bool soundFileExists(const char* name) const;
+    bool soundFileExists(const std::string& name) const;
 
-    // A fault the host meets while gauge code calls it (a bad pointer handed to
-    // a service) cannot unwind through gauge code: the service records it and
-    // it is thrown once the gauge has returned.
-    void recordFault(const std::string& message) {
-        if (fault_.empty()) fault_ = message;
-    }
+    // Text a gauge hands the host, checked to lie in its image.
+    std::string textArgument(const char* text, const char* what) const;
+
+    // The fault that stopped the gauge; empty while it runs.
+    const std::string& fault() const { return fault_; }
 
 private:
-    template <typename Call>
-    decltype(auto) callGauge(Call&& call) {
-        if constexpr (std::is_void_v<decltype(call())>) {
-            {
-                GaugeScope scope(*this);
-                call();
-            }
-            throwFault();
-        } else {
-            decltype(call()) result;
-            {
-                GaugeScope scope(*this);
-                result = call();
-            }
-            throwFault();
-            return result;
-        }
-    }
-    void throwFault();
-    void callEntry(const PeImage& image, std::uint32_t reason);
+    CallResult call(const char* kind, const void* function, std::initializer_list<std::uint32_t> args,
+                    bool returnsDouble = false);
+    void callEntry(const MappedImage& image, std::uint32_t reason);
     void checkInImage(const void* pointer, std::size_t size, const char* what) const;
+    void checkWritable(void* pointer, std::size_t size, const char* what) const;
     void writeVariable(ModuleVar& variable) const;
     void bindVariables(ElementHeader* element);
     void runCallbacks(ElementHeader* element);
-    std::uint32_t callRoutine(Step step, std::uint32_t hostValue);
+    double callback(const char* kind, const void* function, const void* argument, double otherwise);
 
     struct Library {
-        std::unique_ptr<PeImage> image;
+        std::unique_ptr<MappedImage> image;
         int references = 0;
     };
 
     Options options_;
-    std::unique_ptr<PeImage> image_;
+    std::unique_ptr<MappedImage> image_;
     Linkage* linkage_ = nullptr;
     ImportTable* importTable_ = nullptr;
     void* header_ = nullptr;
     std::map<std::uint32_t, double> variables_;
     std::map<const ElementHeader*, ElementState> states_;
     MouseRect* installedMouseList_ = nullptr;
-    HostImage hostImage_;
+    HostImage* hostImage_;  // a page of its own, so a stray write through it hits nothing of the host's
     std::map<std::uint32_t, Library> libraries_;  // by handle
     std::string fault_;
 };

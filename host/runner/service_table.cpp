@@ -1,10 +1,13 @@
 #include "host/runner/service_table.h"
 
+#include <sys/mman.h>
+
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
+#include <new>
 #include <utility>
 
+#include "host/reader/text.h"
+#include "host/runner/containment.h"
 #include "host/runner/gauge_scope.h"
 #include "host/runner/loaded_gauge.h"
 
@@ -18,15 +21,22 @@ void log(const char* function, std::vector<uint32_t> args) {
     GaugeScope::active().calls.push_back({function, std::move(args), {}, 0});
 }
 
-// Host work done for gauge code must not throw into it; the gauge throws the
-// fault once the gauge has returned.
+// Host work done for gauge code must not throw into it: what goes wrong ends
+// the gauge call as a fault of the gauge's ("called elementsUpdate: root
+// element at 0x00000010 lies outside the image"). The jump out of gauge code
+// happens after the exception is done with.
 template <typename Work>
-void guarded(Work&& work) {
+auto guarded(const char* function, Work&& work) -> decltype(work()) {
+    std::string fault;
     try {
-        work();
+        return work();
     } catch (const std::exception& error) {
-        GaugeScope::active().recordFault(error.what());
+        fault = error.what();
     }
+    // Host checks name the file first; the fault line names it already.
+    const std::string& file = GaugeScope::active().name();
+    if (fault.starts_with(file + ": ")) fault.erase(0, file.size() + 2);
+    faultFromHost(std::string("called ") + function + ": " + fault);
 }
 
 template <Step step>
@@ -34,20 +44,21 @@ uint32_t HOST_CALL elements(ElementHeader* root) {
     static constexpr const char* names[] = {"elementsQuery", "elementsInstall", "elementsInitialize", "elementsUpdate",
                                             "elementsGenerate", "elementsDraw", "elementsKill"};
     log(names[static_cast<int>(step)], {address(root)});
-    guarded([&] { GaugeScope::active().doElementWork(step, root, 0); });
+    guarded(names[static_cast<int>(step)], [&] { GaugeScope::active().doElementWork(step, root, 0); });
     return 0;
 }
 
 template <Step step>
 uint32_t HOST_CALL elementsWithValue(ElementHeader* root, uint32_t hostValue) {
-    log(step == Step::Install ? "elementsInstall" : "elementsGenerate", {address(root), hostValue});
-    guarded([&] { GaugeScope::active().doElementWork(step, root, hostValue); });
+    const char* name = step == Step::Install ? "elementsInstall" : "elementsGenerate";
+    log(name, {address(root), hostValue});
+    guarded(name, [&] { GaugeScope::active().doElementWork(step, root, hostValue); });
     return 0;
 }
 
 uint32_t HOST_CALL mouseListInstall(MouseRect* list, void* header, uint32_t image) {
     log("mouseListInstall", {address(list), address(header), image});
-    guarded([&] { GaugeScope::active().installMouseList(list); });
+    guarded("mouseListInstall", [&] { GaugeScope::active().installMouseList(list); });
     return 0;
 }
 
@@ -65,7 +76,7 @@ uint32_t HOST_CALL mouseListRemove(MouseRect* list, void* header) {
 uint32_t HOST_CALL sendKeyEvent(uint32_t keyEvent, uint32_t value) {
     log("sendKeyEvent", {keyEvent, value});
     LoadedGauge& gauge = GaugeScope::active();
-    if (gauge.onKeyEvent) guarded([&] { gauge.onKeyEvent(keyEvent, value); });
+    if (gauge.onKeyEvent) guarded("sendKeyEvent", [&] { gauge.onKeyEvent(keyEvent, value); });
     return 0;
 }
 
@@ -76,16 +87,15 @@ uint32_t HOST_CALL variableInitialize(ModuleVar* variable) {
 
 uint32_t HOST_CALL variableRefresh(ModuleVar* variable) {
     log("variableRefresh", {address(variable)});
-    guarded([&] { GaugeScope::active().refreshVariable(*variable); });
+    guarded("variableRefresh", [&] { GaugeScope::active().refreshVariable(variable); });
     return 0;
 }
 
-// A slot no gauge may call: its arguments are unknown, so it
-// cannot even return safely.
+// A slot no gauge may call: its arguments are unknown, so it cannot even
+// return safely; the call ends as a fault of the gauge's.
 template <int slot>
 [[noreturn]] void HOST_CALL unsupported() {
-    std::fprintf(stderr, "panelhost: gauge called panel service slot %d, which this host does not offer\n", slot);
-    std::abort();
+    faultFromHost("called panel service slot " + std::to_string(slot) + ", which this host does not offer");
 }
 
 template <int... slots>
@@ -118,17 +128,25 @@ PanelServices makeTable() {
 
 // Platform stand-ins.
 
+// Text a gauge passes is read only where it lies inside the gauge's image.
+std::string text(const char* function, const char* text) {
+    if (text == nullptr) return {};
+    return guarded(function, [&] { return GaugeScope::active().textArgument(text, "text"); });
+}
+
 void* HOST_CALL loadLibraryA(const char* name) {
     LoadedGauge& gauge = GaugeScope::active();
-    void* library = gauge.loadLibrary(name);
-    gauge.calls.push_back({"LoadLibraryA", {}, name ? name : "", address(library)});
+    const std::string shown = text("LoadLibraryA", name);
+    void* library = name != nullptr ? gauge.loadLibrary(shown) : nullptr;
+    gauge.calls.push_back({"LoadLibraryA", {}, shown, address(library)});
     return library;
 }
 
 void* HOST_CALL getProcAddress(void* library, const char* name) {
     LoadedGauge& gauge = GaugeScope::active();
-    void* entry = gauge.procAddress(library, name);
-    gauge.calls.push_back({"GetProcAddress", {address(library)}, name ? name : "", address(entry)});
+    const std::string shown = text("GetProcAddress", name);
+    void* entry = name != nullptr ? gauge.procAddress(library, shown) : nullptr;
+    gauge.calls.push_back({"GetProcAddress", {address(library)}, shown, address(entry)});
     return entry;
 }
 
@@ -141,8 +159,9 @@ int HOST_CALL freeLibrary(void* library) {
 
 int HOST_CALL playSoundA(const char* name, void* module, uint32_t flags) {
     LoadedGauge& gauge = GaugeScope::active();
-    const bool found = gauge.soundFileExists(name);
-    gauge.calls.push_back({"PlaySoundA", {address(module), flags}, name ? name : "", found});
+    const std::string shown = text("PlaySoundA", name);
+    const bool found = name != nullptr && gauge.soundFileExists(shown);
+    gauge.calls.push_back({"PlaySoundA", {address(module), flags}, shown, found});
     return found;
 }
 
@@ -158,9 +177,17 @@ bool sameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+// The table lies in a read-only page of its own: gauge code reaches it through
+// ImportTable and must not be able to change where the host's services are.
 PanelServices* serviceTable() {
-    static PanelServices table = makeTable();
-    return &table;
+    static PanelServices* const table = [] {
+        void* page = mmap(nullptr, sizeof(PanelServices), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) throw std::bad_alloc();
+        auto* filled = new (page) PanelServices(makeTable());
+        mprotect(page, sizeof(PanelServices), PROT_READ);
+        return filled;
+    }();
+    return table;
 }
 
 void* platformStandIn(std::string_view dll, std::string_view function) {

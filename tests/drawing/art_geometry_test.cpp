@@ -132,7 +132,7 @@ TEST(Needles, EveryPictureIsDrawnAboutItsElementsPivot) {
             ++needles;
             SCOPED_TRACE(testing::Message() << entry.path().stem().string() << " needle 0x" << std::hex
                                             << element->bitmapId);
-            const Image picture = host::loadBitmap(gauge.image(), element->bitmapId);
+            const Image picture = host::loadBitmap(gauge.image().file(), element->bitmapId);
             // Least squares through each column's middle row, weighted by its drawn pixels.
             double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
             for (int x = 0; x < picture.width; ++x) {
@@ -166,7 +166,7 @@ TEST(Faces, TheCornersAroundEveryRoundedFaceAreThePanelColour) {
                             "oskxpnd",           "osknav2",            "oskdme"};
     for (const char* name : gauges) {
         auto gauge = test::load(name);
-        const Image face = host::loadBitmap(gauge->image(), gauge->root()->bitmapId);
+        const Image face = host::loadBitmap(gauge->image().file(), gauge->root()->bitmapId);
         for (const auto& [x, y] : {std::pair{0, 0}, {face.width - 1, 0}, {0, face.height - 1},
                                    {face.width - 1, face.height - 1}}) {
             const Pixel& p = face.at(x, y);

@@ -59,7 +59,7 @@ TEST(DialMarks, EveryPrintedValueHasItsMarkWhereTheNeedlePoints) {
     };
     for (const PrintedScale& printed : scales) {
         auto gauge = test::load(printed.gauge);
-        const host::Image plate = host::loadBitmap(gauge->image(), gauge->root()->bitmapId);
+        const host::Image plate = host::loadBitmap(gauge->image().file(), gauge->root()->bitmapId);
         const ElementHeader* needle = gauge->elements().back();  // the dial's (main) needle ends the chain
         ASSERT_EQ(needle->kind, kNeedle) << printed.gauge;
         for (double value : printed.values)

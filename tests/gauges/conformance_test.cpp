@@ -1,10 +1,13 @@
 // Each shipped plug-in's records, imports, exports and bitmaps against its
-// expectation file in expected/, written from the gauge's definition.
+// expectation file in expected/, written from the gauge's definition: as read
+// from the file, plus what one start and tick tell (its free-standing
+// variables, and a radio's handed-over mouse list).
 #include <fstream>
 
 #include <gtest/gtest.h>
 
-#include "host/runner/describe.h"
+#include "host/reader/describe.h"
+#include "host/runner/run_description.h"
 #include "support.h"
 
 namespace {
@@ -25,8 +28,11 @@ TEST_P(Conformance, RecordsMatchTheDefinition) {
     const std::string name = GetParam();
     std::ifstream in(std::filesystem::path(EXPECTATION_DIR) / (name + ".json"));
     const json expected = json::parse(in);
+    const host::PeFile file = host::PeFile::read(test::gaugePath(name));
+    const host::ModuleView view(file);
+    json actual = host::describeModule(view, host::readGaugeRecords(view));
     auto gauge = test::load(name);
-    const json actual = host::describeGauge(*gauge);
+    actual.update(host::describeRun(*gauge));
     // Compare as unordered JSON so key order in the expectation files is free.
     const auto difference = nlohmann::json::diff(nlohmann::json(actual), nlohmann::json(expected));
     EXPECT_TRUE(difference.empty()) << "differences (patch from actual to expected):\n" << difference.dump(1);

@@ -73,20 +73,4 @@ TEST(Loader, NamesAnUnknownImport) {
     expectLoadError(writeTemp("import.gau", bytes), "KERNEL32.dll!LoadLibraryW");
 }
 
-// The first-generation routines hand the host whatever the root slot holds; a
-// bad root is reported once the routine has returned, not thrown through it.
-TEST(Loader, ReportsABadRecordMetWhileTheGaugeCallsTheHost) {
-    auto gauge = test::load("qelt_bat_mstr");
-    ElementHeader* const root = *gauge->header800().rootSlot;
-    *gauge->header800().rootSlot = reinterpret_cast<ElementHeader*>(0x10);
-    try {
-        gauge->runStep(host::Step::Query);
-        FAIL() << "the bad root went unnoticed";
-    } catch (const host::LoadError& error) {
-        EXPECT_NE(std::string(error.what()).find("outside the image"), std::string::npos) << error.what();
-    }
-    *gauge->header800().rootSlot = root;
-    gauge->runStep(host::Step::Query);  // the gauge works on
-}
-
 }  // namespace

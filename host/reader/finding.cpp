@@ -1,0 +1,23 @@
+#include "host/reader/finding.h"
+
+#include "host/reader/text.h"
+
+namespace host {
+namespace {
+
+std::string located(const Finding& f) {
+    std::string out = f.record + " at " + hexAddress(f.address);
+    if (!f.field.empty()) out += " (" + f.field + ")";
+    return out + ": " + f.message;
+}
+
+}  // namespace
+
+std::string Finding::line(const std::string& file) const {
+    return file + ": " + (severity == Severity::Error ? "error" : "warning") + ": " + located(*this) + " [" + check +
+           "]";
+}
+
+std::string Finding::rejection(const std::string& file) const { return file + ": " + located(*this); }
+
+}  // namespace host

@@ -1,0 +1,26 @@
+// What reading or checking a module found wrong, located: the record, its
+// address and field, and the check that found it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+enum class Severity { Error, Warning };
+
+struct Finding {
+    Severity severity = Severity::Error;
+    std::string check;   // the name of the check that found it, such as "pointers"
+    std::string record;  // "icon", "gauge header", "module", ...
+    std::uint32_t address = 0;
+    std::string field;  // empty when the finding is about the whole record
+    std::string message;
+
+    // "<file>: error: icon at 0x10003040 (children): ... [lists]"
+    std::string line(const std::string& file) const;
+    // The same without the severity: how a refused file is reported.
+    std::string rejection(const std::string& file) const;
+};
+
+}  // namespace host

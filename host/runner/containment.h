@@ -1,0 +1,62 @@
+// Calling into gauge code without letting it take the host down.
+//
+// Gauge code runs in the host's address space, so every call into it goes
+// through one door: the target is checked to be code of its module; the call
+// runs on a stack of its own (a guard page below it), with the registers the
+// host holds cleared and the FPU set as Windows starts a process; and a fault
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, a breakpoint) or a hang (the watchdog) in
+// the gauge jumps back to the door, where it becomes a GaugeFault naming the
+// module, the kind of call, its image offset and what happened. The host's own
+// checks on what gauge code hands it end the call the same way
+// (faultFromHost). Calls may nest: gauge code calls a host service, which calls
+// gauge code again; a fault at any depth ends the outermost call.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace host {
+
+class MappedImage;
+
+// One line: "vorn_ASI.gau: needle update callback at image+0x1234 faulted (...)".
+struct GaugeFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Windows starts every process with 53-bit precision, round to nearest, all
+// exceptions masked; gauge arithmetic must round as it does there.
+constexpr std::uint16_t kWindowsFpuControl = 0x027f;
+
+struct GaugeCall {
+    const char* kind;  // "needle update callback", "update routine", "library entry", ...
+    std::uint32_t function = 0;
+    std::uint32_t args[3] = {};
+    int argCount = 0;
+    bool returnsDouble = false;
+};
+
+struct CallResult {
+    std::uint32_t value = 0;  // eax
+    double real = 0;          // st(0), for calls that return a double
+};
+
+// Calls `call.function`, which must be code of `module`. Throws GaugeFault.
+CallResult callGauge(const MappedImage& module, const GaugeCall& call);
+
+// Ends the gauge call in progress with this fault, from host code that gauge
+// code has called (a service, a stand-in). Only valid inside a gauge call.
+[[noreturn]] void faultFromHost(const std::string& what);
+bool insideGaugeCall();
+
+// How long one call may run before the watchdog ends it (2 s unless changed).
+void setWatchdogLimit(std::chrono::milliseconds limit);
+std::chrono::milliseconds watchdogLimit();
+
+// Mapped images announce their code so the watchdog cuts a hang only there.
+void registerGaugeCode(std::uint32_t base, std::uint32_t size);
+void forgetGaugeCode(std::uint32_t base);
+
+}  // namespace host
