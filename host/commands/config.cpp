@@ -1,10 +1,9 @@
 // panelhost config: the sample panel configuration for a bundle's plug-ins.
-#include <fstream>
 #include <iostream>
-#include <stdexcept>
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/drawing/output_file.h"
 #include "host/panel/panel_config.h"
 #include "host/panel/panel_layout.h"
 
@@ -22,8 +21,7 @@ int config(std::span<char*> args) {
         std::cout << text;
         return 0;
     }
-    std::ofstream out(*a.output);
-    if (!(out << text)) throw std::runtime_error(*a.output + ": cannot write");
+    writeFile(*a.output, text);
     return 0;
 }
 
