@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "host/panel/panel_layout.h"
-#include "host/panel/workbench.h"
+#include "host/panel/panel.h"
 #include "support.h"
 
 namespace {
@@ -76,50 +76,84 @@ TEST_F(Cli, RenderDrawsWhatTheWorkbenchShows) {
     const Run r = run("render " + gauge("vorn_RPM_1") + " --set 700=1500 -o rpm.png");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    host::Workbench bench(test::gaugePath("vorn_RPM_1"), {test::emptyDir()});
-    bench.gauge.set(700, 1500);
+    host::Panel bench(test::gaugePath("vorn_RPM_1"), {test::emptyDir()});
+    bench.variables().set(700, 1500);
     EXPECT_EQ(readPng(dir / "rpm.png"), bench.picture());  // the needle at the 1500 point (render_test)
+
+    // The same by name and in display units: 30 in. Hg is 30 × 70.7328 pounds per square foot.
+    const Run mp = run("render " + gauge("vorn_MP_1") + " --set mp1=30inHg -o mp.png");
+    ASSERT_EQ(mp.status, 0) << mp.err;
+    host::Panel manifold(test::gaugePath("vorn_MP_1"), {test::emptyDir()});
+    manifold.variables().set(391, 30 * 70.7328);
+    EXPECT_EQ(readPng(dir / "mp.png"), manifold.picture());
 }
 
 TEST_F(Cli, ClickReportsTheKeyEventTheAnswerAndTheNewFrame) {
     const Run r = run("click " + gauge("qelt_bat_mstr") + " 40 60 -o after.png");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("area 3,2 73x128 (cursor 5), handler returned 0"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("key event 66241 (value 0)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("variable 364: 0 -> 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("key event 66241 battery.toggle (value 0)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("variable 364 battery: off -> on"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("element 1 (icon, bitmap 0x1100) shows frame 0 -> frame 1"), std::string::npos) << r.out;
-    host::Workbench lever(test::gaugePath("qelt_bat_mstr"), {test::emptyDir()});
-    lever.gauge.set(364, 1);
+    host::Panel lever(test::gaugePath("qelt_bat_mstr"), {test::emptyDir()});
+    lever.variables().set(364, 1);
     EXPECT_EQ(readPng(dir / "after.png"), lever.picture());
 
     const Run miss = run("click " + gauge("qelt_bat_mstr") + " 1 1");
     EXPECT_EQ(miss.status, 0);
-    EXPECT_EQ(miss.out, "click (1, 1): no clickable area\n");
+    EXPECT_EQ(miss.out, "click (1, 1) on qelt_bat_mstr: no clickable area\n");
+}
+
+// A radio's areas lie inside parents; the report gives the box on the gauge.
+TEST_F(Cli, ClickOnARadioGivesTheAreaInGaugePixelsAndNames) {
+    const Run r = run("click " + gauge("oskxpnd") + " 130 65 --set xpdr=1200");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("area 120,55 42x45 (cursor 1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("key event 65652 xpdr.digit2.next (value 1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("variable 38 xpdr: 1200 -> 1300"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, ASoundFileMissingFromTheWorkingDirectoryIsSaidSo) {
+    const Run r = run("click " + gauge("PropOSKdeice") + " 30 50");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("PlaySoundA \"sound\\click.wav\" returned 0 (no file sound\\click.wav from the working "
+                         "directory " +
+                         dir.string() + ")"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(Cli, ScenarioStepsRunInOrder) {
-    std::ofstream(dir / "spring.json") << R"({
-        "set": {"1": 0},
+    // File names are relative to the scenario's own folder.
+    fs::create_directories(dir / "scenarios");
+    std::ofstream(dir / "scenarios" / "spring.json") << R"({
+        "set": {"clock": 0},
         "steps": [
             {"click": [40, 20]},
             {"render": "open.png"},
             {"advance": 1},
             {"render": "back.png"},
-            {"set": {"0x16a": "0.5"}}
+            {"set": {"362": "0.5"}}
         ]})";
-    const Run r = run("render " + gauge("vorn_cowl_flap_switch") + " --scenario spring.json -o last.png");
+    const Run r = run("render " + gauge("vorn_cowl_flap_switch") + " --scenario scenarios/spring.json -o last.png");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("key event 66243 (value 0)"), std::string::npos) << r.out;
-    const host::Image open = readPng(dir / "open.png"), back = readPng(dir / "back.png");
+    EXPECT_NE(r.out.find("key event 66243 cowlflaps.open (value 0)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrote scenarios/open.png\nwrote scenarios/back.png\n"), std::string::npos) << r.out;
+    const host::Image open = readPng(dir / "scenarios" / "open.png"), back = readPng(dir / "scenarios" / "back.png");
     ASSERT_GT(open.width, 0);
     EXPECT_NE(open, back);  // the lever sprang back after one second
     EXPECT_EQ(back, readPng(dir / "last.png"));
+
+    // A scenario that writes its own pictures needs no -o.
+    EXPECT_EQ(run("render " + gauge("vorn_cowl_flap_switch") + " --scenario scenarios/spring.json").status, 0);
 }
 
 TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
     std::ofstream(dir / "broken.json") << R"({"set": {"700": 1500},)";
     std::ofstream(dir / "badstep.json") << R"({"steps": [{"advance": 1}, {"jump": 2}]})";
-    std::ofstream(dir / "badtoken.json") << R"({"set": {"rpm": 1500}})";
+    std::ofstream(dir / "badname.json") << R"({"set": {"rpm": 1500}})";
+    std::ofstream(dir / "badvalue.json") << R"({"set": {"battery": "maybe"}})";
+    fs::create_directories(dir / "folder.gau");
     struct Case {
         std::string arguments;
         int status;
@@ -127,22 +161,35 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
     };
     const std::string rpm = gauge("vorn_RPM_1");
     const Case cases[] = {
-        {"render " + rpm + " --set abc=1 -o x.png", 2, "'abc' is not a token"},
-        {"render " + rpm + " --set 700 -o x.png", 2, "'700' is not TOKEN=VALUE"},
+        {"render " + rpm + " --set abc=1 -o x.png", 2, "'abc' is not a variable (a name from `panelhost vars`"},
+        {"render " + rpm + " --set 700 -o x.png", 2, "'700' is not NAME=VALUE"},
         {"render " + rpm + " --set 700=fast -o x.png", 2, "'fast' is not a value"},
+        {"render " + rpm + " --set mp1=fast -o x.png", 2, "'fast' is not a value for mp1 (a number in inHg"},
+        {"render " + rpm + " --set xpdr=1280 -o x.png", 2, "'1280' is not a value for xpdr (four digits 0 to 7"},
+        // A variable nothing on the gauge reads, and what it does read.
+        {"render " + rpm + " --set 99999=5 -o x.png", 2, "99999=5: nothing here reads 99999; the variables read are: rpm1"},
+        {"render " + gauge("vorn_RPM_2") + " --set 700=1500 -o x.png", 2,
+         "nothing here reads 700 rpm1; the variables read are: rpm2"},
         {"render " + rpm + " --ticks 0 -o x.png", 2, "--ticks must be 1 to 64800"},
+        {"render " + rpm + " --watchdog never -o x.png", 2, "--watchdog takes seconds"},
         {"render " + rpm + " --bogus 1 -o x.png", 2, "render takes no option --bogus"},
         {"render " + rpm, 2, "render needs -o out.png"},
-        {"render missing.gau -o x.png", 1, "missing.gau"},
-        {"render " + rpm + " --scenario nosuch.json -o x.png", 1, "nosuch.json: cannot read the scenario file"},
+        {"render gauges/missing.gau -o x.png", 1, "gauges/missing.gau: cannot read: no such file"},
+        {"render folder.gau -o x.png", 1, "folder.gau: cannot read: it is a directory"},
+        {"render " + rpm + " --scenario nosuch.json -o x.png", 1, "nosuch.json: cannot read: no such file"},
         {"render " + rpm + " --scenario broken.json -o x.png", 1, "broken.json: parse error"},
         {"render " + rpm + " --scenario badstep.json -o x.png", 1, "badstep.json: step 2: unknown step \"jump\""},
-        {"render " + rpm + " --scenario badtoken.json -o x.png", 1, "badtoken.json: 'rpm' is not a token"},
+        {"render " + rpm + " --scenario badname.json -o x.png", 1, "badname.json: 'rpm' is not a variable"},
+        {"render " + rpm + " --scenario badvalue.json -o x.png", 1, "'maybe' is not a value for battery (on or off)"},
+        {"render --panel nowhere.cfg -o x.png", 1, "gauges: no gauges folder"},
         {"click " + rpm + " one 2", 2, "X must be a whole number"},
         {"click " + rpm + " 1", 2, "usage: panelhost click"},
-        {"preview nowhere -o previews", 1, "nowhere/gauges: no such directory"},
-        {"bench nowhere", 1, "nowhere/gauges: no such directory"},
+        {"click " + rpm + " 300 20", 2, "(300, 20) lies outside the 256x256 gauge"},
+        {"preview nowhere -o previews", 1, "nowhere: no such file or folder"},
+        {"bench nowhere", 1, "nowhere: no such file or folder"},
+        {"info " + rpm + " extra", 2, "usage: panelhost info"},
         {"frobnicate", 2, "unknown command 'frobnicate'"},
+        {"help frobnicate", 2, "no help on 'frobnicate'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -156,16 +203,26 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
     }
 }
 
-TEST_F(Cli, EveryCommandHasHelp) {
-    for (const char* command : {"info", "render", "click", "preview", "config", "bench"}) {
-        const Run r = run(std::string(command) + " --help");
-        EXPECT_EQ(r.status, 0) << command;
-        EXPECT_TRUE(r.out.starts_with(std::string("usage: panelhost ") + command)) << r.out;
+// Help teaches: every option explained, the value formats, an example.
+TEST_F(Cli, EveryCommandHasHelpThatTeaches) {
+    const std::string commands[] = {"info", "vars", "render", "click", "preview", "config", "bench"};
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const Run r = run(command + " --help");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out.starts_with("usage: panelhost " + command)) << r.out;
+        EXPECT_NE(r.out.find("Example"), std::string::npos) << r.out;
+        EXPECT_EQ(run("help " + command).out, r.out);
     }
+    for (const char* command : {"render", "click", "vars"})
+        EXPECT_NE(run(std::string(command) + " --help").out.find("--set mp1=30inHg"), std::string::npos) << command;
+    EXPECT_NE(run("click --help").out.find("pixels from the top-left corner"), std::string::npos);
     const Run all = run("--help");
     EXPECT_EQ(all.status, 0);
-    for (const char* command : {"info", "render", "click", "preview", "config", "bench"})
-        EXPECT_NE(all.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    for (const std::string& command : commands)
+        EXPECT_NE(all.out.find("\n  " + command + " "), std::string::npos) << command;
+    EXPECT_NE(run("help scenario").out.find("\"advance\""), std::string::npos);
+    EXPECT_TRUE(run("--version").out.starts_with("panelhost "));
 }
 
 TEST_F(Cli, ConfigPlacesEveryGaugeAtItsSize) {
@@ -183,7 +240,7 @@ TEST_F(Cli, ConfigPlacesEveryGaugeAtItsSize) {
         EXPECT_EQ(m[2], m[3]);  // library and gauge share the name
         placed[m[2]] = {std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7])};
     }
-    const auto files = host::gaugeFiles(kDist);
+    const auto files = host::gaugeFiles({kDist});
     EXPECT_EQ(placed.size(), files.size());
     for (const fs::path& file : files) {
         const host::GaugeSize size = host::measureGauge(file);
@@ -197,7 +254,7 @@ TEST_F(Cli, ConfigPlacesEveryGaugeAtItsSize) {
 TEST_F(Cli, PreviewShowsEveryPlugInAndThePanel) {
     const Run r = run("preview " + shellWord(kDist) + " -o previews");
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto files = host::gaugeFiles(kDist);
+    const auto files = host::gaugeFiles({kDist});
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::ptrdiff_t(files.size() + 1)) << r.out;
     for (const fs::path& file : files) {
         const std::string name = file.stem().string();
@@ -206,6 +263,11 @@ TEST_F(Cli, PreviewShowsEveryPlugInAndThePanel) {
             if (entry.path().filename().string().starts_with(name + "-")) ++pictures;
         EXPECT_GE(pictures, 2) << name;  // at rest, and changed
     }
+    // Named for what they show.
+    for (const char* picture : {"vorn_MP_1-30inHg.png", "qelt_bat_mstr-on.png", "qelt_bat_mstr-off.png",
+                                "qelt_bat_mstr-click-battery.toggle.png", "vorn_cowl_flap_pos-50pct.png",
+                                "vorn_gear_pos-down.png", "oskxpnd-click-xpdr.digit4.next.png"})
+        EXPECT_TRUE(fs::exists(dir / "previews" / picture)) << picture;
     const host::Image panel = readPng(dir / "previews" / "panel.png");
     EXPECT_GT(panel.width, 1000);
     EXPECT_GT(panel.height, 1000);
