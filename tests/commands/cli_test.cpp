@@ -10,12 +10,16 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
-#include "host/panel/panel_layout.h"
+#include <nlohmann/json.hpp>
+
 #include "host/panel/panel.h"
+#include "host/panel/panel_layout.h"
 #include "support.h"
 
 namespace {
@@ -249,6 +253,81 @@ TEST_F(Cli, ConfigPlacesEveryGaugeAtItsSize) {
         EXPECT_EQ(placed[size.name][3], size.height) << size.name;
     }
     EXPECT_NE(r.out.find("[Window00]\n"), std::string::npos);
+}
+
+TEST_F(Cli, VarsListsEveryVariableThePanelReadsByNameWithUnitsAndReaders) {
+    ASSERT_EQ(run("config " + shellWord(kDist) + " -o panel.cfg").status, 0);
+    const Run r = run("vars --panel panel.cfg --gauges " + shellWord(kGauges) + " --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto vars = nlohmann::json::parse(r.out);
+    std::map<std::uint32_t, nlohmann::json> byToken;
+    for (const auto& v : vars["variables"]) byToken[v["token"].get<std::uint32_t>()] = v;
+    // Every token any shipped gauge binds or refreshes: every {"token": n} its description holds.
+    for (const auto& entry : fs::directory_iterator(EXPECTATION_DIR)) {
+        std::ifstream in(entry.path());
+        const std::string gaugeName = entry.path().stem().string();
+        std::function<void(const nlohmann::json&)> check = [&](const nlohmann::json& node) {
+            if (node.is_object() && node.contains("token") && node["token"] != 0) {
+                const auto token = node["token"].get<std::uint32_t>();
+                ASSERT_TRUE(byToken.contains(token)) << gaugeName << " reads " << token;
+                const auto& readers = byToken[token]["readers"];
+                EXPECT_NE(std::find(readers.begin(), readers.end(), gaugeName), readers.end()) << token;
+            }
+            if (node.is_structured())
+                for (const auto& child : node) check(child);
+        };
+        check(nlohmann::json::parse(in));
+    }
+    EXPECT_EQ(byToken[391]["name"], "mp1");
+    EXPECT_EQ(byToken[391]["unit"], "inHg");
+    EXPECT_EQ(byToken[391]["readers"], nlohmann::json::array({"vorn_MP_1"}));
+    EXPECT_EQ(byToken[364]["unit"], "on/off");
+    EXPECT_EQ(byToken[27]["unit"], "MHz");
+    for (const auto& v : vars["variables"]) EXPECT_FALSE(v["name"].is_null()) << v.dump();  // all catalogued
+    std::set<std::string> events;
+    for (const auto& e : vars["keyEvents"]) events.insert(e["name"].get<std::string>());
+    for (const char* event : {"battery.toggle", "cowlflaps.open", "flaps.up", "xpdr.digit4.next", "deice.carb4.toggle"})
+        EXPECT_TRUE(events.contains(event)) << event;
+
+    const Run text = run("vars " + gauge("vorn_MP_1"));
+    EXPECT_NE(text.out.find("mp1"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("inHg"), std::string::npos) << text.out;
+}
+
+TEST_F(Cli, RenderOfAPanelGoesOnPastAGaugeThatCannotRun) {
+    std::ofstream(dir / "panel.cfg") << "[Window00]\ngauge00=vorn_RPM_1!vorn_RPM_1, 0, 0\n"
+                                        "gauge01=missing!missing, 300, 0, 50, 50\n";
+    const Run r = run("render --panel panel.cfg --gauges " + shellWord(kGauges) + " -o panel.png");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.gau: cannot read: no such file"), std::string::npos) << r.err;
+    const host::Image picture = readPng(dir / "panel.png");
+    EXPECT_EQ(picture.width, 350);
+}
+
+TEST_F(Cli, AreasAreDrawnOverThePicture) {
+    ASSERT_EQ(run("render " + gauge("qelt_bat_mstr") + " -o plain.png").status, 0);
+    ASSERT_EQ(run("render " + gauge("qelt_bat_mstr") + " --areas -o areas.png").status, 0);
+    const host::Image plain = readPng(dir / "plain.png"), areas = readPng(dir / "areas.png");
+    EXPECT_NE(plain, areas);
+    EXPECT_EQ(areas.at(3, 64), (host::Pixel{255, 200, 0, 255}));  // the left edge of the box 3, 2, 73 x 128
+    EXPECT_EQ(areas.at(75, 64), (host::Pixel{255, 200, 0, 255}));
+}
+
+TEST_F(Cli, InfoNamesWhatItShowsAndRunsNothing) {
+    const Run r = run("info " + gauge("vorn_MP_1"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("needle bitmap 0x1100 at 131,124 pivot 35,9, 391 mp1"), std::string::npos) << r.out;
+    const Run json = run("info " + gauge("oskxpnd") + " --run --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto description = nlohmann::json::parse(json.out);
+    EXPECT_EQ(description["mouseRects"][2]["at"], nlohmann::json::array({77, 55, 42, 45}));
+    EXPECT_EQ(description["elements"]["children"][0]["y"]["variable"]["name"], "xpdr");
+    // Reading runs nothing: the entry that would refuse to load is never called.
+    const Run refused = run("info " + shellWord(fs::path(FIXTURE_DIR) / "broken_refusing_entry.gau"));
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_NE(run("info " + shellWord(fs::path(FIXTURE_DIR) / "broken_refusing_entry.gau") + " --run").err.find(
+                  "library entry refused to load"),
+              std::string::npos);
 }
 
 TEST_F(Cli, PreviewShowsEveryPlugInAndThePanel) {
