@@ -8,8 +8,11 @@
 
 namespace host {
 
+// Small for files; fast for pictures sent live, many times a second.
+enum class PngSpeed { Small, Fast };
+
 // An RGBA PNG in memory.
-std::vector<char> encodePng(const Image& image);
+std::vector<char> encodePng(const Image& image, PngSpeed speed);
 
 // Writes an RGBA PNG whole or not at all (see writeFile); throws
 // std::runtime_error naming the file when it cannot.
