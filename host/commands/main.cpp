@@ -14,7 +14,7 @@ using host::commands::Command;
 const Command* const kCommands[] = {&host::commands::kInfo,    &host::commands::kVars,
                                     &host::commands::kRender,  &host::commands::kClick,
                                     &host::commands::kPreview, &host::commands::kConfig,
-                                    &host::commands::kBench};
+                                    &host::commands::kBench,   &host::commands::kServe};
 
 constexpr std::string_view kScenarioHelp =
     "A scenario file says what happens on a gauge or panel, as JSON; it is read completely before\n"
@@ -43,7 +43,7 @@ void printUsage(std::FILE* out) {
         std::fprintf(out, "  %-9s %s\n", std::string(command->name).c_str(), std::string(command->summary).c_str());
     std::fputs("  help      help on a command, or: panelhost help scenario, panelhost help values\n"
                "\n"
-               "Commands that run gauge code (render, click, vars, preview, bench, info --run) run it contained:\n"
+               "Commands that run gauge code (render, click, vars, preview, bench, serve, info --run) run it contained:\n"
                "a gauge that faults or hangs is reported and stopped, never fatal. info and config only read.\n",
                out);
 }
