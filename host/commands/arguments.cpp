@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 constexpr int kMaxTicks = 3600 * kTicksPerSecond;
-constexpr std::string_view kFlags[] = {"--run"};
+constexpr std::string_view kFlags[] = {"--run", "--json", "--strict"};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 namespace host::commands {
 
 int info(std::span<char*> args);
+int lint(std::span<char*> args);
 int render(std::span<char*> args);
 int click(std::span<char*> args);
 int preview(std::span<char*> args);

@@ -13,6 +13,9 @@ constexpr const char* kUsage =
     "\n"
     "commands:\n"
     "  info <file.gau>                          the gauge's records, imports, exports and bitmaps as JSON\n"
+    "  lint <file.gau>... | <dir> [--json] [--strict]\n"
+    "                                           check gauge files without running them: one line per\n"
+    "                                           finding (panelhost lint --help lists the checks)\n"
     "  render <file.gau> [--set TOKEN=VALUE]... [--scenario FILE] [--ticks N] -o out.png\n"
     "                                           draw the gauge as it shows after N ticks (default 1)\n"
     "  click <file.gau> X Y [--set TOKEN=VALUE]... [-o out.png]\n"
@@ -41,9 +44,10 @@ int main(int argc, char** argv) {
         int (*run)(std::span<char*>);
     };
     namespace commands = host::commands;
-    constexpr Command kCommands[] = {{"info", commands::info},       {"render", commands::render},
-                                     {"click", commands::click},     {"preview", commands::preview},
-                                     {"config", commands::config},   {"bench", commands::bench}};
+    constexpr Command kCommands[] = {{"info", commands::info},       {"lint", commands::lint},
+                                     {"render", commands::render},   {"click", commands::click},
+                                     {"preview", commands::preview}, {"config", commands::config},
+                                     {"bench", commands::bench}};
     try {
         for (const Command& c : kCommands)
             if (c.name == command) return c.run(args.subspan(1));
