@@ -71,7 +71,8 @@ Lint::Lint(const PeFile& file) : file(file), module(file), records(readGaugeReco
 void Lint::report(std::string_view name, std::string record, std::uint32_t address, std::string field,
                   std::string message) {
     const Check& c = check(name);
-    findings.push_back({c.severity, std::string(c.name), std::move(record), address, std::move(field), std::move(message)});
+    findings.push_back(
+        {c.severity, std::string(c.name), std::move(record), address, std::move(field), std::move(message)});
 }
 
 bool Lint::reported(std::uint32_t address, std::string_view field) const {
