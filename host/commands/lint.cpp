@@ -73,11 +73,17 @@ std::vector<std::string> filesNamed(const std::vector<std::string>& names) {
         for (const auto& entry : fs::directory_iterator(name, error))
             if (entry.path().extension() == ".gau") inside.push_back(entry.path().string());
         std::ranges::sort(inside);
-        // A directory without any is a file the reader cannot read: it says so.
-        if (inside.empty()) inside.push_back(name);
+        if (inside.empty()) inside.push_back(name);  // to be reported
         files.insert(files.end(), inside.begin(), inside.end());
     }
     return files;
+}
+
+// A directory among the files is one that holds no .gau files.
+std::vector<Finding> findingsIn(const std::string& file) {
+    std::error_code error;
+    if (fs::is_directory(file, error)) return {{Severity::Error, "read", "", 0, "", "a directory with no .gau files"}};
+    return lintFile(file);
 }
 
 json findingJson(const Finding& f) {
@@ -94,7 +100,7 @@ json findingJson(const Finding& f) {
 json checksJson() {
     json out = json::array();
     for (const Check& c : checks())
-        out.push_back({{"name", c.name}, {"severity", severityName(c.severity)}, {"checks", c.what}});
+        out.push_back({{"name", c.name}, {"severity", severityName(c.severity)}, {"what", c.what}});
     return out;
 }
 
@@ -112,22 +118,22 @@ int lint(std::span<char*> args) {
     }
     if (a.positional.empty()) throw UsageError(std::string("usage: ") + kUsage);
 
+    const bool asJson = a.flag("--json");
     const std::vector<std::string> files = filesNamed(a.positional);
     std::size_t errors = 0, warnings = 0;
     json report{{"checks", checksJson()}, {"files", json::array()}};
     for (const std::string& file : files) {
-        const std::vector<Finding> findings = lintFile(file);
         json found = json::array();
-        for (const Finding& finding : findings) {
+        for (const Finding& finding : findingsIn(file)) {
             ++(finding.severity == Severity::Error ? errors : warnings);
-            if (a.flag("--json"))
+            if (asJson)
                 found.push_back(findingJson(finding));
             else
                 std::cout << finding.line(file) << "\n";
         }
-        report["files"].push_back({{"file", file}, {"findings", std::move(found)}});
+        if (asJson) report["files"].push_back({{"file", file}, {"findings", std::move(found)}});
     }
-    if (a.flag("--json")) {
+    if (asJson) {
         report["errors"] = errors;
         report["warnings"] = warnings;
         std::cout << report.dump(2) << "\n";

@@ -178,6 +178,7 @@ TEST_F(Cli, LintPrintsOneLinePerFindingThenASummary) {
     const std::string offFaceLine = offFace + ": warning: icon at 0x10002240 (posX): the position (80, 1) lies off "
                                               "the face, 80 x 135 [placement]\n";
     const std::string shipped = std::to_string(std::distance(fs::directory_iterator(kGauges), {}));
+    fs::create_directory(dir / "empty");
     struct Case {
         std::string arguments;
         int status;
@@ -192,6 +193,7 @@ TEST_F(Cli, LintPrintsOneLinePerFindingThenASummary) {
         {"lint nosuch.gau " + offFace, 1,
          "nosuch.gau: error: cannot read: no such file [read]\n" + offFaceLine +
              "2 files checked: 1 error, 1 warning\n"},
+        {"lint empty", 1, "empty: error: a directory with no .gau files [read]\n1 file checked: 1 error, 0 warnings\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
