@@ -16,7 +16,7 @@ struct Command {
     int (*run)(std::span<char*> args);
 };
 
-extern const Command kInfo, kVars, kRender, kClick, kPreview, kConfig, kBench, kServe;
+extern const Command kInfo, kLint, kVars, kRender, kClick, kPreview, kConfig, kBench, kServe;
 
 // Help shared by several commands.
 inline constexpr std::string_view kValueHelp =

@@ -6,6 +6,7 @@
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
 #include "host/reader/describe.h"
+#include "host/reader/host_imports.h"
 #include "host/reader/text.h"
 #include "host/runner/run_description.h"
 
@@ -74,9 +75,13 @@ void printText(const json& d) {
         for (const json& v : d["variables"])
             std::printf("  %s at %s\n", variableText(v).c_str(), v["at"].get<std::string>().c_str());
     }
-    std::string imports;
-    for (const json& i : d["imports"]) imports += " " + i.get<std::string>();
-    std::printf("imports:%s\n", imports.empty() ? " none" : imports.c_str());
+    std::puts(d["imports"].empty() ? "imports: none" : "imports:");
+    for (const json& i : d["imports"]) {
+        const std::string shown = i.get<std::string>();
+        const std::size_t bang = shown.find('!');
+        const bool provided = bang != std::string::npos && hostImport(shown.substr(0, bang), shown.substr(bang + 1));
+        std::printf("  %s%s\n", shown.c_str(), provided ? "" : " (not one the host provides: the gauge cannot run here)");
+    }
     std::printf("bitmaps: %zu\n", d["bitmaps"].size());
 }
 

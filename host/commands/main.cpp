@@ -11,10 +11,9 @@ namespace {
 
 using host::commands::Command;
 
-const Command* const kCommands[] = {&host::commands::kInfo,    &host::commands::kVars,
-                                    &host::commands::kRender,  &host::commands::kClick,
-                                    &host::commands::kPreview, &host::commands::kConfig,
-                                    &host::commands::kBench,   &host::commands::kServe};
+const Command* const kCommands[] = {&host::commands::kInfo,   &host::commands::kLint,   &host::commands::kVars,
+                                    &host::commands::kRender, &host::commands::kClick,  &host::commands::kPreview,
+                                    &host::commands::kConfig, &host::commands::kBench,  &host::commands::kServe};
 
 constexpr std::string_view kScenarioHelp =
     "A scenario file says what happens on a gauge or panel, as JSON; it is read completely before\n"
@@ -44,7 +43,7 @@ void printUsage(std::FILE* out) {
     std::fputs("  help      help on a command, or: panelhost help scenario, panelhost help values\n"
                "\n"
                "Commands that run gauge code (render, click, vars, preview, bench, serve, info --run) run it contained:\n"
-               "a gauge that faults or hangs is reported and stopped, never fatal. info and config only read.\n",
+               "a gauge that faults or hangs is reported and stopped, never fatal. info, lint and config only read.\n",
                out);
 }
 

@@ -1,7 +1,8 @@
-// The panelhost program: render, click, scenarios, previews and the sample
-// configuration as a user runs them, and one clear line with a non-zero exit
-// status for bad input.
+// The panelhost program: render, click, scenarios, previews, the sample
+// configuration and lint as a user runs them, and one clear line with a
+// non-zero exit status for bad input.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/checks/checks.h"
 #include "host/panel/panel.h"
 #include "host/panel/panel_layout.h"
 #include "support.h"
@@ -209,7 +211,7 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
 
 // Help teaches: every option explained, the value formats, an example.
 TEST_F(Cli, EveryCommandHasHelpThatTeaches) {
-    const std::string commands[] = {"info", "vars", "render", "click", "preview", "config", "bench"};
+    const std::string commands[] = {"info", "lint", "vars", "render", "click", "preview", "config", "bench", "serve"};
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         const Run r = run(command + " --help");
@@ -227,6 +229,89 @@ TEST_F(Cli, EveryCommandHasHelpThatTeaches) {
         EXPECT_NE(all.out.find("\n  " + command + " "), std::string::npos) << command;
     EXPECT_NE(run("help scenario").out.find("\"advance\""), std::string::npos);
     EXPECT_TRUE(run("--version").out.starts_with("panelhost "));
+}
+
+TEST_F(Cli, LintPrintsOneLinePerFindingThenASummary) {
+    const std::string fixtures = FIXTURE_DIR;
+    const std::string frame = fixtures + "/lint_missing_frame.gau", offFace = fixtures + "/lint_lever_off_face.gau";
+    const std::string frameLine = frame + ": error: icon at 0x10002240 (bitmapId): bitmap 0x1102 (frame 2 of 3, "
+                                          "bitmapId + 2) is not among the module's bitmaps [bitmaps]\n";
+    const std::string offFaceLine = offFace + ": warning: icon at 0x10002240 (posX): the position (80, 1) lies off "
+                                              "the face, 80 x 135 [placement]\n";
+    const std::string shipped = std::to_string(std::distance(fs::directory_iterator(kGauges), {}));
+    fs::create_directory(dir / "empty");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"lint " + shellWord(kGauges), 0, shipped + " files checked: 0 errors, 0 warnings\n"},
+        {"lint --strict " + shellWord(kGauges), 0, shipped + " files checked: 0 errors, 0 warnings\n"},
+        {"lint " + frame, 1, frameLine + "1 file checked: 1 error, 0 warnings\n"},
+        {"lint " + offFace, 0, offFaceLine + "1 file checked: 0 errors, 1 warning\n"},
+        {"lint --strict " + offFace, 1, offFaceLine + "1 file checked: 0 errors, 1 warning\n"},
+        {"lint nosuch.gau " + offFace, 1,
+         "nosuch.gau: error: cannot read: no such file [read]\n" + offFaceLine +
+             "2 files checked: 1 error, 1 warning\n"},
+        {"lint empty", 1, "empty: error: a directory with no .gau files [read]\n1 file checked: 1 error, 0 warnings\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Run r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    for (const char* arguments : {"lint", "lint --json", "lint --bogus x.gau"}) {
+        const Run r = run(arguments);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_TRUE(r.err.starts_with("panelhost lint: ")) << r.err;
+    }
+}
+
+TEST_F(Cli, LintJsonHoldsTheChecksAndEveryFinding) {
+    const std::string fixtures = FIXTURE_DIR;
+    const Run r = run("lint --json " + fixtures + "/lint_missing_frame.gau " + fixtures + "/lint_lever_off_face.gau");
+    EXPECT_EQ(r.status, 1);
+    const auto report = nlohmann::json::parse(r.out);
+    std::vector<std::string> names;
+    for (const auto& check : report["checks"]) names.push_back(check["name"]);
+    std::vector<std::string> table;
+    for (const host::Check& check : host::checks()) table.emplace_back(check.name);
+    EXPECT_EQ(names, table);
+    EXPECT_EQ(report["files"][0]["file"], fixtures + "/lint_missing_frame.gau");
+    EXPECT_EQ(report["files"][0]["findings"][0],
+              nlohmann::json({{"severity", "error"},
+                              {"check", "bitmaps"},
+                              {"record", "icon"},
+                              {"address", "0x10002240"},
+                              {"field", "bitmapId"},
+                              {"message",
+                               "bitmap 0x1102 (frame 2 of 3, bitmapId + 2) is not among the module's bitmaps"}}));
+    EXPECT_EQ(report["files"][1]["findings"][0]["check"], "placement");
+    EXPECT_EQ(report["errors"], 1);
+    EXPECT_EQ(report["warnings"], 1);
+}
+
+TEST_F(Cli, LintHelpListsEveryCheck) {
+    const Run r = run("lint --help");
+    EXPECT_EQ(r.status, 0);
+    for (const host::Check& check : host::checks())
+        EXPECT_NE(r.out.find("\n  " + std::string(check.name) + " "), std::string::npos) << check.name;
+    EXPECT_NE(r.out.find("version-610 gauge hands its mouse list to the host only while it runs"), std::string::npos);
+}
+
+// Describing reads the file alone, so an import the host lacks is listed, not refused.
+TEST_F(Cli, InfoListsAnImportTheHostLacks) {
+    std::ifstream in(test::gaugePath("vorn_gear_pos"), std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    bytes.replace(bytes.find("LoadLibraryA"), 12, "LoadLibraryW");
+    std::ofstream(dir / "import.gau", std::ios::binary) << bytes;
+    const Run r = run("info import.gau");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("KERNEL32.dll!LoadLibraryW (not one the host provides"), std::string::npos) << r.out;
+    EXPECT_NE(run("info import.gau --json").out.find("\"KERNEL32.dll!LoadLibraryW\""), std::string::npos);
 }
 
 TEST_F(Cli, ConfigPlacesEveryGaugeAtItsSize) {
