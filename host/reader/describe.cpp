@@ -162,7 +162,7 @@ private:
         json out{{"kind", area.kind < 5 ? kKinds[area.kind] : "unknown"}, {"box", {x, y, w, h}}};
         // Parents and children lie inside their parent's box; "at" is where that puts them on the gauge.
         if (area.kind == kRectParent || area.kind == kRectChild)
-            out["at"] = {std::int64_t{area.originX} + x, std::int64_t{area.originY} + y, w, h};
+            out["at"] = {area.originX + x, area.originY + y, w, h};
         out["cursor"] = r.i32("cursor");
         out["mouseFlags"] = hex(r.u32("mouseFlags"));
         if (area.kind == kRectTooltip)

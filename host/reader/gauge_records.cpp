@@ -230,7 +230,7 @@ GaugeRecords readGaugeRecords(const ModuleView& module) { return Reader(module).
 
 std::vector<MouseArea> readMouseList(const ModuleView& module, std::uint32_t address, std::vector<Finding>& findings) {
     std::vector<MouseArea> areas;
-    std::vector<std::pair<int, int>> origins{{0, 0}};
+    std::vector<std::pair<std::int64_t, std::int64_t>> origins{{0, 0}};
     for (std::size_t i = 0;; ++i) {
         const std::uint32_t at = address + std::uint32_t(i * kMouseRectLayout.size);
         auto problem = [&](const char* check, std::string message) {
