@@ -1,10 +1,13 @@
 #!/bin/sh
-# Installs the Debian packages the build and tests need, when any is missing.
+# Installs the Debian packages the build and tests need when any is missing,
+# and the browser tests' npm packages from their lock file.
 set -eu
+cd "$(dirname "$0")"
 
 packages="cmake ninja-build pkg-config g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
-libgtest-dev:i386 nlohmann-json3-dev libpng-dev:i386 zlib1g-dev:i386
-libcairo2-dev libimagequant-dev fonts-b612"
+libgtest-dev:i386 nlohmann-json3-dev libpng-dev:i386 zlib1g-dev:i386 libcpp-httplib-dev:i386
+libcairo2-dev libimagequant-dev fonts-b612 chromium"
+command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 
 installed() {
     dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null | grep -qx installed
@@ -14,16 +17,24 @@ missing=""
 for package in $packages; do
     installed "$package" || missing="$missing $package"
 done
-[ -z "$missing" ] && exit 0
 
-needs_i386=""
-dpkg --print-foreign-architectures | grep -qx i386 || needs_i386="dpkg --add-architecture i386 && "
-command="${needs_i386}apt-get update && apt-get install -y$missing"
-if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages; as root run: $command" >&2
-    exit 1
+if [ -n "$missing" ]; then
+    needs_i386=""
+    dpkg --print-foreign-architectures | grep -qx i386 || needs_i386="dpkg --add-architecture i386 && "
+    command="${needs_i386}apt-get update && apt-get install -y$missing"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "missing packages; as root run: $command" >&2
+        exit 1
+    fi
+    echo "installing:$missing"
+    [ -n "$needs_i386" ] && dpkg --add-architecture i386
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
 fi
-echo "installing:$missing"
-[ -n "$needs_i386" ] && dpkg --add-architecture i386
-apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+
+# The browser tests drive Debian's Chromium; nothing may download a browser of its own.
+if [ ! -f tests/web/node_modules/.package-lock.json ] ||
+    [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+    echo "installing the browser tests' npm packages"
+    (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi

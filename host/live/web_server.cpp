@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -161,6 +162,15 @@ void serve(LivePanel& panel, const ServeOptions& options, std::ostream& out) {
             }
             if (!request.get_header_value("Content-Type").starts_with("application/json")) {
                 error(response, 415, "the body must be application/json");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            // Checked before the body is read: a body without a length could be any size.
+            if (!request.has_header("Content-Length")) {
+                error(response, 411, "the body must come with its length");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxBody) {
+                error(response, 413, "the body is larger than 4 KiB");
                 return httplib::Server::HandlerResponse::Handled;
             }
         }

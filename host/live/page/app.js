@@ -152,7 +152,8 @@ function variableRow(variable) {
     input = document.createElement("input");
     input.type = "range";
     [input.min, input.max] = variable.range;
-    input.step = String((variable.range[1] - variable.range[0]) / 1000);
+    // A step of a power of ten, so whole values (250 kt, 30 inHg) lie on the slider.
+    input.step = String(10 ** Math.floor(Math.log10((variable.range[1] - variable.range[0]) / 500)));
     input.addEventListener("input", () => send(name, input.value));
   } else {
     // Frequencies, codes and variables the catalogue does not know take text.
