@@ -50,11 +50,10 @@ bool sameStates(const std::vector<double>& a, const std::vector<double>& b) {
            });
 }
 
-std::string picture(const PlacedGauge& placed) {
-    const Image face = placed.renderer->render();
-    const Image drawn =
-        face.width == placed.width && face.height == placed.height ? face : scaled(face, placed.width, placed.height);
-    return base64(encodePng(drawn, PngSpeed::Fast));
+Image picture(const PlacedGauge& placed) {
+    Image face = placed.renderer->render();
+    return face.width == placed.width && face.height == placed.height ? face
+                                                                      : scaled(face, placed.width, placed.height);
 }
 
 json variableValue(std::uint32_t token, double raw) {
@@ -63,6 +62,30 @@ json variableValue(std::uint32_t token, double raw) {
     out["shown"] = v != nullptr ? formatDisplayValue(*v, raw) : formatRawValue(token, raw);
     if (v != nullptr && std::isfinite(raw)) out["display"] = toDisplay(*v, raw);
     return out;
+}
+
+// {"type": "pictures", "pictures": [{"gauge": 3, "png": "<base64>"}, ...]}: the PNGs are encoded
+// side by side, one thread a core, and written straight in (base64 needs no escaping).
+std::string picturesMessage(const std::map<std::size_t, Image>& pictures) {
+    const std::vector<std::pair<std::size_t, const Image*>> work = [&] {
+        std::vector<std::pair<std::size_t, const Image*>> out;
+        for (const auto& [gauge, image] : pictures) out.emplace_back(gauge, &image);
+        return out;
+    }();
+    std::vector<std::string> encoded(work.size());
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, work.size());
+    std::vector<std::thread> encoders;
+    for (std::size_t t = 0; t < threads; ++t)
+        encoders.emplace_back([&, t] {
+            for (std::size_t i = t; i < work.size(); i += threads)
+                encoded[i] = base64(encodePng(*work[i].second, PngSpeed::Fast));
+        });
+    for (std::thread& encoder : encoders) encoder.join();
+    std::string message = R"({"type":"pictures","pictures":[)";
+    for (std::size_t i = 0; i < work.size(); ++i)
+        message += std::string(i == 0 ? "" : ",") + R"({"gauge":)" + std::to_string(work[i].first) + R"(,"png":")" +
+                   encoded[i] + R"("})";
+    return message + "]}";
 }
 
 std::string cursorName(int cursor) {
@@ -118,9 +141,18 @@ LivePanel::LivePanel(PanelMaker makePanel, std::vector<NamedState> states)
     for (const PlacedGauge& placed : panel_->gauges())
         if (placed.running() && !areas_.contains(placed.file.string()))
             areas_[placed.file.string()] = discoverAreaEvents(placed.file);
+    sender_ = std::thread([this] { runSender(); });
 }
 
-LivePanel::~LivePanel() { stop(); }
+LivePanel::~LivePanel() {
+    stop();
+    {
+        std::lock_guard lock(queueMutex_);
+        senderStopping_ = true;
+    }
+    queued_.notify_all();
+    sender_.join();
+}
 
 void LivePanel::rebuild() {
     panel_ = makePanel_();
@@ -136,11 +168,13 @@ void LivePanel::stop() {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         stopping_ = true;
-        for (const auto& weak : watchers_)
-            if (const auto watcher = weak.lock()) watcher->close();
     }
     clockWake_.notify_all();
     if (clock_.joinable()) clock_.join();
+    std::lock_guard lock(queueMutex_);
+    for (const auto& watcher : watchers_) watcher->close();
+    for (const Batch& batch : batches_)
+        if (batch.newcomer != nullptr) batch.newcomer->close();
 }
 
 void LivePanel::runClock() {
@@ -168,16 +202,15 @@ json LivePanel::status() const {
     return {{"type", "status"}, {"playing", playing_}, {"tick", ticks_}, {"problems", problems}};
 }
 
-std::vector<std::string> LivePanel::messages(std::vector<std::string> log, bool everything) {
-    std::vector<std::string> out;
-    json pictures = json::array();
+LivePanel::Batch LivePanel::changes(std::vector<std::string> log, bool everything) {
+    Batch batch;
     for (std::size_t i = 0; i < panel_->gauges().size(); ++i) {
         const PlacedGauge& placed = panel_->gauges()[i];
         Shown now{shownBy(placed), placed.problem};
         const bool changed = !sameStates(now.states, shown_[i].states) || now.problem != shown_[i].problem;
         if (!everything && !changed) continue;
         if (!everything && shown_[i].problem.empty() && !now.problem.empty()) log.push_back("stopped: " + now.problem);
-        if (placed.renderer != nullptr) pictures.push_back({{"gauge", i}, {"png", picture(placed)}});
+        if (placed.renderer != nullptr) batch.pictures[i] = picture(placed);
         if (!everything) shown_[i] = std::move(now);
     }
     json values = json::array();
@@ -190,23 +223,55 @@ std::vector<std::string> LivePanel::messages(std::vector<std::string> log, bool 
         values.push_back(variableValue(token, value));
         if (!everything) sentValues_[token] = value;
     }
-    if (!pictures.empty()) out.push_back(json{{"type", "pictures"}, {"pictures", pictures}}.dump());
-    if (!values.empty()) out.push_back(json{{"type", "variables"}, {"values", values}}.dump());
-    if (!log.empty()) out.push_back(json{{"type", "log"}, {"lines", log}}.dump());
-    if (everything || !log.empty()) out.push_back(status().dump());
-    return out;
+    if (!values.empty()) batch.messages.push_back(json{{"type", "variables"}, {"values", values}}.dump());
+    if (!log.empty()) batch.messages.push_back(json{{"type", "log"}, {"lines", log}}.dump());
+    if (everything || !log.empty()) batch.messages.push_back(status().dump());
+    return batch;
 }
 
-void LivePanel::publish(std::vector<std::string> log, const std::shared_ptr<Watcher>& only) {
-    const std::vector<std::string> out = messages(std::move(log), only != nullptr);
-    if (only != nullptr) {
-        for (const std::string& message : out) only->push(message);
-        return;
+void LivePanel::publish(std::vector<std::string> log) {
+    Batch batch = changes(std::move(log), false);
+    if (!batch.pictures.empty() || !batch.messages.empty()) queue(std::move(batch));
+}
+
+void LivePanel::queue(Batch batch) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (batch.newcomer == nullptr && !batches_.empty() && batches_.back().newcomer == nullptr) {
+            Batch& waiting = batches_.back();
+            for (auto& [gauge, image] : batch.pictures) waiting.pictures[gauge] = std::move(image);
+            waiting.messages.insert(waiting.messages.end(), batch.messages.begin(), batch.messages.end());
+        } else {
+            batches_.push_back(std::move(batch));
+        }
     }
-    std::erase_if(watchers_, [](const std::weak_ptr<Watcher>& w) { return w.expired(); });
-    for (const auto& weak : watchers_)
-        if (const auto watcher = weak.lock())
-            for (const std::string& message : out) watcher->push(message);
+    queued_.notify_one();
+}
+
+// Encodes the pictures and sends each batch, in the order the panel changed.
+void LivePanel::runSender() {
+    for (;;) {
+        Batch batch;
+        {
+            std::unique_lock lock(queueMutex_);
+            queued_.wait(lock, [&] { return senderStopping_ || !batches_.empty(); });
+            if (batches_.empty()) return;
+            batch = std::move(batches_.front());
+            batches_.pop_front();
+        }
+        std::vector<std::string> messages;
+        if (!batch.pictures.empty()) messages.push_back(picturesMessage(batch.pictures));
+        messages.insert(messages.end(), batch.messages.begin(), batch.messages.end());
+        std::lock_guard lock(queueMutex_);
+        if (batch.newcomer != nullptr) {
+            for (const std::string& message : messages) batch.newcomer->push(message);
+            watchers_.push_back(batch.newcomer);
+            continue;
+        }
+        std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1; });
+        for (const auto& watcher : watchers_)
+            for (const std::string& message : messages) watcher->push(message);
+    }
 }
 
 std::shared_ptr<Watcher> LivePanel::watch() {
@@ -216,8 +281,9 @@ std::shared_ptr<Watcher> LivePanel::watch() {
         watcher->close();
         return watcher;
     }
-    publish({}, watcher);
-    watchers_.push_back(watcher);
+    Batch first = changes({}, true);
+    first.newcomer = watcher;
+    queue(std::move(first));
     return watcher;
 }
 
@@ -291,19 +357,25 @@ json LivePanel::click(int x, int y) {
     return out;
 }
 
-json LivePanel::set(const std::string& variable, const std::string& value) {
+json LivePanel::set(const std::vector<std::pair<std::string, std::string>>& values) {
     std::lock_guard lock(mutex_);
-    Assignment assignment{};
+    std::vector<Assignment> assignments;
     try {
-        assignment = parseAssignment(variable, value);
-        checkAssignmentsAreRead({assignment}, *panel_);
+        for (const auto& [variable, value] : values) assignments.push_back(parseAssignment(variable, value));
+        checkAssignmentsAreRead(assignments, *panel_);
     } catch (const ScenarioError& error) {
         throw BadRequest(error.what());
     }
-    panel_->variables().set(assignment.token, assignment.value);
-    panel_->tick();
-    json answer = variableValue(assignment.token, assignment.value);
-    publish({"set " + tokenName(assignment.token) + " to " + answer["shown"].get<std::string>()});
+    json answer = json::array();
+    std::vector<std::string> log;
+    for (const Assignment& a : assignments) {
+        panel_->variables().set(a.token, a.value);
+        answer.push_back(variableValue(a.token, a.value));
+        log.push_back("set " + tokenName(a.token) + " to " + answer.back()["shown"].get<std::string>());
+    }
+    // While the clock runs, its next tick shows the change; paused, the gauges refresh now.
+    if (!playing_) panel_->tick();
+    publish(std::move(log));
     return answer;
 }
 

@@ -69,7 +69,7 @@ public:
     nlohmann::ordered_json describe();
     // Every request answers with what it did; what changed goes to the watchers.
     nlohmann::ordered_json click(int x, int y);
-    nlohmann::ordered_json set(const std::string& variable, const std::string& value);
+    nlohmann::ordered_json set(const std::vector<std::pair<std::string, std::string>>& values);
     nlohmann::ordered_json control(const std::string& action);  // play, pause, step, reset
     nlohmann::ordered_json loadState(const std::string& name);
 
@@ -82,12 +82,21 @@ private:
         std::string problem;
     };
 
+    // What one change sends: the pictures drawn under the mutex (PNG-encoded
+    // later by the sender, off the mutex) and the other messages, in order.
+    struct Batch {
+        std::map<std::size_t, Image> pictures;  // by gauge
+        std::vector<std::string> messages;
+        std::shared_ptr<Watcher> newcomer;  // a first batch for this watcher alone, who then joins the others
+    };
+
     void runClock();
+    void runSender();
     nlohmann::ordered_json status() const;
-    // Under the mutex: what changed since the last call (everything when asked)
-    // as messages, sent to every watcher, or to `only`.
-    void publish(std::vector<std::string> log, const std::shared_ptr<Watcher>& only = nullptr);
-    std::vector<std::string> messages(std::vector<std::string> log, bool everything);
+    // Under the mutex: what changed since the last call, queued for every watcher.
+    void publish(std::vector<std::string> log);
+    Batch changes(std::vector<std::string> log, bool everything);
+    void queue(Batch batch);
     void rebuild();
 
     PanelMaker makePanel_;
@@ -96,14 +105,22 @@ private:
 
     std::mutex mutex_;
     std::unique_ptr<Panel> panel_;
-    std::vector<Shown> shown_;                 // as last sent, by gauge
+    std::vector<Shown> shown_;                    // as last sent, by gauge
     std::map<std::uint32_t, double> sentValues_;  // as last sent, by token
-    std::vector<std::weak_ptr<Watcher>> watchers_;
     bool playing_ = true;
     bool stopping_ = false;
     std::uint64_t ticks_ = 0;
     std::condition_variable clockWake_;
     std::thread clock_;
+
+    // The sender's queue: a new broadcast batch merges into one still waiting,
+    // so a slow page or a busy machine drops pictures, never the panel's time.
+    std::mutex queueMutex_;
+    std::condition_variable queued_;
+    std::deque<Batch> batches_;
+    bool senderStopping_ = false;
+    std::vector<std::shared_ptr<Watcher>> watchers_;  // the sender's own
+    std::thread sender_;
 };
 
 }  // namespace host

@@ -219,7 +219,15 @@ void serve(LivePanel& panel, const ServeOptions& options, std::ostream& out) {
                     return panel.click(intField(request, "x"), intField(request, "y"));
                 }));
     server.Post("/api/set", post([&](const json& request) {
-                    return panel.set(stringField(request, "variable"), stringField(request, "value"));
+                    if (!request.contains("values"))
+                        return panel.set({{stringField(request, "variable"), stringField(request, "value")}});
+                    if (!request["values"].is_object()) throw BadRequest("\"values\" must be an object of name: value");
+                    std::vector<std::pair<std::string, std::string>> values;
+                    for (const auto& [variable, value] : request["values"].items()) {
+                        if (!value.is_string()) throw BadRequest(variable + ": the value must be a string");
+                        values.emplace_back(variable, value.get<std::string>());
+                    }
+                    return panel.set(values);
                 }));
     server.Post("/api/control", post([&](const json& request) { return panel.control(stringField(request, "action")); }));
     server.Post("/api/state", post([&](const json& request) { return panel.loadState(stringField(request, "name")); }));
