@@ -89,8 +89,7 @@ int run(std::span<char*> args) {
         options.port = wholeNumber(*port, "--port");
         if (options.port < 0 || options.port > 65535) throw UsageError("--port must be 0 to 65535 (0: any free port)");
     }
-    LivePanel live(makePanel, states);
-    serve(live, options, std::cout);
+    serve(makePanel, states, options, std::cout);
     return 0;
 }
 

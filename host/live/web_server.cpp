@@ -121,14 +121,16 @@ httplib::Server::Handler post(std::function<json(const json&)> work) {
 
 }  // namespace
 
-void serve(LivePanel& panel, const ServeOptions& options, std::ostream& out) {
+void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>& states, const ServeOptions& options,
+           std::ostream& out) {
     // Ctrl-C and SIGTERM are taken by one thread of their own; every other thread, the server's
-    // workers and the panel's clock among them, is started with them blocked.
+    // workers and the panel's clock and sender among them, is started with them blocked.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    LivePanel panel(makePanel, states);
 
     httplib::Server server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };

@@ -31,8 +31,9 @@ struct ServeOptions {
     std::map<std::string, std::pair<std::string, std::string>> files;  // path → (content type, bytes)
 };
 
-// Serves until SIGINT or SIGTERM; prints the address once listening. Throws
-// std::runtime_error with one line when it cannot listen.
-void serve(LivePanel& panel, const ServeOptions& options, std::ostream& out);
+// Runs the panel live and serves it until SIGINT or SIGTERM; prints the address
+// once listening. Throws std::runtime_error with one line when it cannot listen.
+void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>& states, const ServeOptions& options,
+           std::ostream& out);
 
 }  // namespace host
