@@ -2,7 +2,7 @@
 # Runs the 32-bit panelhost natively where the kernel can, else under qemu-i386.
 here=$(dirname "$(readlink -f "$0")")
 program="$here/../libexec/panelhost"
-if "$program" --help >/dev/null 2>&1; then
+if "$program" --version >/dev/null 2>&1; then
     exec "$program" "$@"
 fi
 exec qemu-i386 -L / "$program" "$@"
