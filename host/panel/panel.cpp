@@ -192,8 +192,10 @@ void Panel::clickAt(PlacedGauge& placed, ClickResult& result) {
     result.notes.assign(simulation_.notes.begin() + std::ptrdiff_t(firstNote), simulation_.notes.end());
 }
 
-Image Panel::draw() {
-    Image canvas(width_, height_, kPanelColour);
+const Image& Panel::draw() {
+    if (canvas_.width != width_ || canvas_.height != height_) canvas_ = Image(width_, height_);
+    std::fill(canvas_.pixels.begin(), canvas_.pixels.end(), kPanelColour);
+    Image& canvas = canvas_;
     for (PlacedGauge& placed : gauges_) {
         if (placed.renderer != nullptr) {
             try {
@@ -218,7 +220,7 @@ Image Panel::draw() {
     return canvas;
 }
 
-Image Panel::picture() {
+const Image& Panel::picture() {
     tick();
     return draw();
 }

@@ -86,9 +86,9 @@ public:
     ClickResult clickGauge(const std::string& name, int gaugeX, int gaugeY);
     // The panel as its gauges showed at the last tick; a stopped gauge shows its
     // last picture inside a red frame.
-    Image draw();
+    const Image& draw();
     // One tick, then the panel as it now shows.
-    Image picture();
+    const Image& picture();
     // A line for each gauge that does not run.
     std::vector<std::string> problems() const;
 
@@ -104,6 +104,7 @@ private:
     std::vector<PlacedGauge> gauges_;
     std::map<std::uint32_t, std::vector<std::string>> readers_;
     int width_ = 0, height_ = 0;
+    Image canvas_;  // drawn again in place each time: a panel is megabytes
 };
 
 // The tokens a loaded gauge reads: those its elements bind and the free-standing
