@@ -229,12 +229,6 @@ void writeGaugePreviews(const std::filesystem::path& file, const std::vector<Nam
 
 }  // namespace
 
-std::vector<PreviewState> previewStates(const LoadedGauge& gauge) {
-    std::vector<PreviewState> states{{restName(gauge), {}, {}}};
-    for (PreviewState& state : derivedStates(gauge, {})) states.push_back(std::move(state));
-    return states;
-}
-
 std::vector<NamedState> readNamedStates(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     std::error_code error;

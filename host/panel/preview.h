@@ -30,9 +30,6 @@ struct PreviewState {
     std::vector<std::pair<int, int>> clicks;  // gauge pixels, in order
 };
 
-// The states to show a started gauge in; the first is its resting state.
-std::vector<PreviewState> previewStates(const LoadedGauge& gauge);
-
 // A named state of the aircraft, as shipped in states/ ("cold-and-dark", "cruise").
 struct NamedState {
     std::string name;

@@ -118,9 +118,4 @@ void Simulation::tick() {
     if (next == *cowlFlapTarget_) cowlFlapTarget_.reset();
 }
 
-void Simulation::reset() {
-    variables_.clear();
-    cowlFlapTarget_.reset();
-}
-
 }  // namespace host

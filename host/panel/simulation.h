@@ -32,8 +32,6 @@ public:
     void answer(std::uint32_t keyEvent);
     // One tick of simulated time: the clock counts one up, moving cowl flaps move.
     void tick();
-    // Back to the start: every variable 0, nothing moving.
-    void reset();
 
     std::vector<VariableChange> changes;
     std::vector<std::string> notes;

@@ -14,7 +14,6 @@ public:
         return found == values_.end() ? 0.0 : found->second;
     }
     void set(std::uint32_t token, double value) { values_[token] = value; }
-    void clear() { values_.clear(); }
 
 private:
     std::map<std::uint32_t, double> values_;
