@@ -17,7 +17,13 @@ std::string label(const AreaEvents& area) {
 }  // namespace
 
 std::vector<AreaEvents> discoverAreaEvents(const std::filesystem::path& gauge) {
-    Panel scratch(gauge);
+    std::unique_ptr<Panel> loaded;
+    try {
+        loaded = std::make_unique<Panel>(gauge);
+    } catch (const std::exception&) {
+        return {};  // a gauge that cannot start has no areas to show; the panel reports why
+    }
+    Panel& scratch = *loaded;
     std::vector<AreaEvents> out;
     for (const ClickableArea& area : scratch.gauges().front().gauge->clickableAreas())
         out.push_back({area.x, area.y, area.width, area.height, area.rect->cursor, {}});

@@ -18,6 +18,7 @@ struct AreaEvents {
     std::vector<std::uint32_t> keyEvents;  // as sent by one click in the middle of the area
 };
 
+// None for a gauge that cannot be loaded and started.
 std::vector<AreaEvents> discoverAreaEvents(const std::filesystem::path& gauge);
 
 // Outlines every click area of the panel's running gauges on the picture,
