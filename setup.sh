@@ -4,7 +4,7 @@ set -eu
 
 packages="cmake ninja-build pkg-config g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
 libgtest-dev:i386 nlohmann-json3-dev libpng-dev:i386 zlib1g-dev:i386
-libcairo2-dev libimagequant-dev fonts-b612"
+libcairo2-dev libimagequant-dev fonts-b612 clang libclang-rt-14-dev"
 
 installed() {
     dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null | grep -qx installed

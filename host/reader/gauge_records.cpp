@@ -184,6 +184,14 @@ private:
         }
         std::vector<RecordView> points;
         if (count == 0) return points;
+        // Needles may share a table, and each shows all of it: the total bounds the description.
+        if (count > kMaxScalePointsInAll - scalePoints_) {
+            error("scales", originOf(needle, "scaleCount"),
+                  "the needles' scale tables hold more than " + std::to_string(kMaxScalePointsInAll) +
+                      " points together");
+            return points;
+        }
+        scalePoints_ += count;
         const Origin from = originOf(needle, "scale");
         if (!module_.contains(address, count * kNonlinearityPointLayout.size)) {
             error("pointers", from,
@@ -199,6 +207,7 @@ private:
     const ModuleView& module_;
     GaugeRecords out_;
     std::map<std::uint32_t, int> failureIndex_;
+    std::uint32_t scalePoints_ = 0;
 };
 
 }  // namespace
@@ -239,7 +248,16 @@ std::vector<MouseArea> readMouseList(const ModuleView& module, std::uint32_t add
                     findings.push_back({Severity::Warning, "mouse-areas", "mouse rect", at, "",
                                         std::to_string(origins.size() - 1) + " parent area(s) left open at the end"});
                 return areas;
-            case kRectParent: origins.emplace_back(ox + rect.i32("rectX"), oy + rect.i32("rectY")); break;
+            case kRectParent: {
+                const std::int64_t x = std::int64_t{ox} + rect.i32("rectX"), y = std::int64_t{oy} + rect.i32("rectY");
+                if (x != int(x) || y != int(y)) {
+                    problem("mouse-areas", "parent area puts its children out of range at (" + std::to_string(x) +
+                                               ", " + std::to_string(y) + ")");
+                    return areas;
+                }
+                origins.emplace_back(int(x), int(y));
+                break;
+            }
             case kRectEndOfParent:
                 if (origins.size() == 1)
                     problem("mouse-areas", "end of a parent area with no parent open");
