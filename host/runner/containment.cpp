@@ -1,8 +1,11 @@
 #include "host/runner/containment.h"
 
+#include <asm/ldt.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csetjmp>
@@ -177,19 +180,38 @@ Watch watch;
     }
 }
 
+// Before a signal handler returns. qemu-i386 keeps one descriptor table for all
+// threads, so the thread-local storage descriptor there is the one the last
+// thread to start wrote (the watchdog's), and returning from a handler reloads
+// %gs from it: this thread's thread-locals, and the C library's, would be the
+// watchdog's from then on. Writing this thread's own descriptor back first
+// keeps them; on a kernel that runs the host natively it rewrites the same.
+void keepThreadStorage() {
+    std::uint32_t selector, self;
+    asm volatile("movl %%gs, %0\n\tmovl %%gs:0, %1" : "=r"(selector), "=r"(self));
+    user_desc descriptor{};
+    descriptor.entry_number = selector >> 3;
+    descriptor.base_addr = self;
+    descriptor.limit = 0xfffff;
+    descriptor.seg_32bit = 1;
+    descriptor.limit_in_pages = 1;
+    descriptor.useable = 1;
+    syscall(SYS_set_thread_area, &descriptor);
+}
+
 void onSignal(int signal, siginfo_t* info, void* context) {
     ThreadState& s = threadState;
     const auto* registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
     const auto eip = static_cast<std::uint32_t>(registers[REG_EIP]);
     if (s.depth == 0) {
-        if (signal == SIGALRM) return;  // the call ended meanwhile
+        if (signal == SIGALRM) return keepThreadStorage();  // the call ended meanwhile
         // A fault of the host's own: die of it as without this handler.
         std::signal(signal, SIG_DFL);
         raise(signal);
         return;
     }
     if (signal == SIGALRM) {
-        if (!inGaugeCode(eip)) return;  // in the host's own code: the watchdog tries again shortly
+        if (!inGaugeCode(eip)) return keepThreadStorage();  // in the host's own code: the watchdog tries again shortly
         s.faultKind = FaultKind::Hang;
     } else {
         s.faultKind = FaultKind::Signal;

@@ -40,6 +40,8 @@ const Case kCases[] = {
     {"broken_readonly_write", Action::Tick, "icon update callback at image+0x", "faulted (SIGSEGV writing image+0x"},
     {"broken_illegal_handler", Action::Click, "mouse handler at image+0x", "faulted (SIGILL, an illegal instruction"},
     {"broken_endless_update", Action::Tick, "gauge callback (code 6) at image+0x", "did not return within 0.2 s"},
+    // Mostly in the host's own code when the watchdog looks: it is cut only once caught in the gauge's.
+    {"broken_busy_service", Action::Tick, "gauge callback (code 6) at image+0x", "did not return within 0.2 s"},
     {"broken_wild_service", Action::Tick, "gauge callback (code 6) at image+0x",
      "called variableRefresh: variable at 0x12345678 lies outside the image"},
     {"broken_unknown_service", Action::Tick, "gauge callback (code 6) at image+0x",
