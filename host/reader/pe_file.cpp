@@ -20,7 +20,9 @@ constexpr std::uint16_t kRelocationsStrippedFlag = 0x0001;
 // Limits far above what any gauge holds (a gauge is some 100 KiB with two exports
 // and a few dozen resources), so no file costs much before its answer.
 constexpr std::uintmax_t kMaxFileSize = 16u << 20;
-constexpr std::uint32_t kMaxImageSize = 16u << 20;
+// The image is laid out zeroed at its full size whatever the file holds, so its limit bounds what even a
+// small file costs: 4 MiB is some fourteen times the largest gauge's.
+constexpr std::uint32_t kMaxImageSize = 4u << 20;
 constexpr std::uint32_t kMaxSections = 96;  // as Windows
 constexpr std::size_t kMaxImportedDlls = 64;
 constexpr std::size_t kMaxImports = 4096;

@@ -134,6 +134,7 @@ struct ThreadState {
     std::uint16_t hostFpuControl;
     std::uint32_t hostMxcsr;
     std::uint8_t* gaugeStack;
+    bool overdue;  // the watchdog fired while this call ran host code
     bool ready;
 };
 thread_local ThreadState threadState;
@@ -211,7 +212,11 @@ void onSignal(int signal, siginfo_t* info, void* context) {
         return;
     }
     if (signal == SIGALRM) {
-        if (!inGaugeCode(eip)) return keepThreadStorage();  // in the host's own code: the watchdog tries again shortly
+        if (!inGaugeCode(eip)) {
+            // In the host's own code: ended at its next call into the host, or caught in the gauge's code.
+            s.overdue = true;
+            return keepThreadStorage();
+        }
         s.faultKind = FaultKind::Hang;
     } else {
         s.faultKind = FaultKind::Signal;
@@ -351,6 +356,7 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
     trampoline.stackTop = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(s.gaugeStack + kGaugeStackSize));
     asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(s.hostFpuControl), "=m"(s.hostMxcsr));
     s.depth = 1;
+    s.overdue = false;
     watch.thread = pthread_self();
     ++watch.serial;
     watch.busy = true;
@@ -378,6 +384,15 @@ void faultFromHost(const std::string& what) {
 }
 
 bool insideGaugeCall() { return threadState.depth > 0; }
+
+void endIfOverdue() {
+    ThreadState& s = threadState;
+    if (s.depth == 0 || !s.overdue) return;
+    s.faultKind = FaultKind::Hang;
+    s.faultDepth = s.depth;
+    s.faultEip = 0;
+    siglongjmp(s.landing, 1);
+}
 
 void setWatchdogLimit(std::chrono::milliseconds limit) { watch.limitMs = limit.count(); }
 

@@ -51,6 +51,11 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call);
 [[noreturn]] void faultFromHost(const std::string& what);
 bool insideGaugeCall();
 
+// Host code that gauge code calls passes here first: a call the watchdog found
+// overdue while it ran host code (a gauge looping on a service) ends here as a
+// hang, rather than when the watchdog next happens to catch it in its own code.
+void endIfOverdue();
+
 // How long one call may run before the watchdog ends it (2 s unless changed).
 void setWatchdogLimit(std::chrono::milliseconds limit);
 std::chrono::milliseconds watchdogLimit();
