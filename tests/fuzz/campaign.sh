@@ -8,11 +8,16 @@
 #     tests/fuzz/campaign.sh [--runs N | --time SECONDS] [--jobs N] [--seed N]
 #                            [--work DIR] [--fresh] [--slim] [--findings DIR]
 #     tests/fuzz/campaign.sh --replay
+#     tests/fuzz/campaign.sh --mutants N [--seed N]
 #
 # The corpus grows in <work>/corpus and is kept from one campaign to the next
 # unless --fresh; the seeds are the slimmed plug-ins and fixtures, the shipped
 # plug-ins as they are (left out with --slim, which runs twice as fast) and the
 # regression files. Exits 1 when the campaign found anything.
+#
+# --mutants runs N mutated plug-ins through the containment instead, in the
+# 32-bit mutation runner (under qemu-i386 where the kernel cannot run it), and
+# prints its figures; it fails when a mutant takes the runner down.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -26,6 +31,7 @@ work=$build_dir/fuzz/campaign
 fresh=""
 slim=""
 replay=""
+mutants=""
 regressions=$source_dir/tests/fuzz/regressions
 findings_dir=$regressions
 
@@ -40,12 +46,28 @@ while [ $# -gt 0 ]; do
         --slim) slim=1; shift ;;
         --findings) findings_dir=$2; shift 2 ;;
         --replay) replay=1; shift ;;
+        --mutants) mutants=$2; shift 2 ;;
         *) echo "usage: $0 [--runs N | --time SECONDS] [--jobs N] [--seed N] [--work DIR] [--fresh] [--slim]" \
                 "[--findings DIR]" \
-                "| --replay" >&2
+                "| --replay | --mutants N [--seed N]" >&2
            exit 2 ;;
     esac
 done
+if [ -n "$mutants" ]; then
+    runner=$build_dir/tests/fuzz/mutated_gauges
+    emulator=()
+    "$build_dir/native_probe/probe" 2>/dev/null || emulator=(qemu-i386 -L /)
+    mkdir -p "$work"
+    start=$(date +%s.%N)
+    status=0
+    "${emulator[@]}" "$runner" "$build_dir/plugins/gauges" "$work/mutants" "$mutants" --seed "$seed" \
+        --library "$build_dir/plugins/fixtures" || status=$?
+    end=$(date +%s.%N)
+    echo "wall time: $(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}') s"
+    [ "$status" -eq 0 ] || echo "escape: the runner died (status $status); the mutant it was running is in $work/mutants"
+    exit "$status"
+fi
+
 [ -x "$fuzzer" ] || { echo "no fuzzer at $fuzzer: run make first" >&2; exit 2; }
 
 # What one file may cost before its answer: a second (under the sanitizers),
