@@ -111,6 +111,7 @@ namespace {
 constexpr int kMaxDepth = 16;
 constexpr std::size_t kGaugeStackSize = 1u << 20;
 constexpr std::size_t kSignalStackSize = 64u << 10;
+constexpr std::size_t kStackGuardSize = 16u << 20;
 constexpr int kContainedSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGALRM};
 
 enum class FaultKind { Signal, Hang, Host, HostLine };
@@ -240,11 +241,14 @@ void installHandlers() {
 }
 
 std::uint8_t* mapStack(std::size_t size) {
-    // The lowest page stays inaccessible, so running off the stack faults at once.
-    void* memory = mmap(nullptr, size + 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Inaccessible room on both sides, so running off the stack faults at once, and so does gauge code whose
+    // stack pointer jumps far (a corrupt "sub esp"), instead of writing into what the host mapped next to it.
+    void* memory = mmap(nullptr, size + 2 * kStackGuardSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                        -1, 0);
     if (memory == MAP_FAILED) throw std::runtime_error("cannot map a stack for gauge code");
-    mprotect(memory, 4096, PROT_NONE);
-    return static_cast<std::uint8_t*>(memory) + 4096;
+    auto* stack = static_cast<std::uint8_t*>(memory) + kStackGuardSize;
+    if (mprotect(stack, size, PROT_READ | PROT_WRITE) != 0) throw std::runtime_error("cannot map a stack for gauge code");
+    return stack;
 }
 
 ThreadState& preparedThread() {
