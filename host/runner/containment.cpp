@@ -26,7 +26,7 @@ struct TrampolineCall {
     std::uint32_t function;
     std::uint32_t args[4];
     std::uint32_t argCount;
-    std::uint32_t stackTop;  // 0: stay on the current stack (a nested call is already on the gauge stack)
+    std::uint32_t stackTop;  // 0: stay on the current stack
     std::uint32_t eax;
     std::uint32_t returnsDouble;
     double st0;
@@ -34,11 +34,13 @@ struct TrampolineCall {
     std::uint16_t gaugeFpuControl;
     std::uint16_t hostFpuControl;
     std::uint32_t hostMxcsr;
+    std::uint32_t gaugeEsp;  // where the gauge's stack stood when it last called the host; 0 before that
 };
 static_assert(offsetof(TrampolineCall, argCount) == 0x14 && offsetof(TrampolineCall, stackTop) == 0x18);
 static_assert(offsetof(TrampolineCall, eax) == 0x1c && offsetof(TrampolineCall, returnsDouble) == 0x20);
 static_assert(offsetof(TrampolineCall, st0) == 0x24 && offsetof(TrampolineCall, savedEsp) == 0x2c);
 static_assert(offsetof(TrampolineCall, gaugeFpuControl) == 0x30 && offsetof(TrampolineCall, hostMxcsr) == 0x34);
+static_assert(offsetof(TrampolineCall, gaugeEsp) == 0x38);
 
 }  // namespace host
 
@@ -47,12 +49,19 @@ extern "C" {
 // gauge returns, whatever the gauge did to the registers.
 __attribute__((tls_model("local-exec"))) thread_local host::TrampolineCall* currentTrampolineCall = nullptr;
 void gaugeTrampoline();
+void hostStackCall(void (*body)(void*), void* context);
 }
 
 // Saves the host's registers, switches to the call's stack, pushes the
 // arguments (stdcall: the callee pops them, but the saved stack pointer is
 // restored either way), clears every register, sets the FPU as Windows does,
-// calls, stores eax and st(0), and restores the host's FPU, SSE and stack.
+// calls, stores eax and st(0), and restores the host's FPU, SSE, stack and
+// flags (gauge code may have set the direction or alignment-check flag).
+//
+// hostStackCall runs the host's side of a call from gauge code on the host's
+// stack, below the frame of the trampoline that called the gauge, with the
+// host's flags, FPU and SSE control; it gives the gauge its own control words
+// back on return, and leaves where the gauge's stack stood for nested calls.
 asm(R"(
     .text
     .globl gaugeTrampoline
@@ -95,14 +104,41 @@ gaugeTrampoline:
 4:  fninit
     fldcw 0x32(%ecx)
     ldmxcsr 0x34(%ecx)
-    cld
     movl 0x2c(%ecx), %esp
+    pushl $0
+    popfl
     popl %edi
     popl %esi
     popl %ebx
     popl %ebp
     ret
     .size gaugeTrampoline, .-gaugeTrampoline
+
+    .globl hostStackCall
+    .type hostStackCall, @function
+hostStackCall:
+    pushl %ebp
+    movl %esp, %ebp
+    subl $8, %esp
+    fnstcw -4(%ebp)
+    stmxcsr -8(%ebp)
+    movl %gs:currentTrampolineCall@ntpoff, %eax
+    movl %esp, 0x38(%eax)
+    movl 0x2c(%eax), %esp
+    pushl $0
+    popfl
+    fldcw 0x32(%eax)
+    ldmxcsr 0x34(%eax)
+    andl $-16, %esp
+    subl $12, %esp
+    pushl 12(%ebp)
+    call *8(%ebp)
+    fldcw -4(%ebp)
+    ldmxcsr -8(%ebp)
+    movl %ebp, %esp
+    popl %ebp
+    ret
+    .size hostStackCall, .-hostStackCall
 )");
 
 namespace host {
@@ -348,7 +384,9 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
     s.active[s.depth] = {&module, &call};
 
     if (s.depth > 0) {
+        // Below where the calling gauge code left its stack, which the host's work did not use.
         TrampolineCall* const outer = currentTrampolineCall;
+        trampoline.stackTop = outer->gaugeEsp & ~15u;
         ++s.depth;
         currentTrampolineCall = &trampoline;
         gaugeTrampoline();
@@ -388,6 +426,13 @@ void faultFromHost(const std::string& what) {
 }
 
 bool insideGaugeCall() { return threadState.depth > 0; }
+
+void runOnHostStack(void (*body)(void*), void* context) {
+    if (threadState.depth == 0)
+        body(context);
+    else
+        hostStackCall(body, context);
+}
 
 void endIfOverdue() {
     ThreadState& s = threadState;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace host {
 
@@ -50,6 +51,16 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call);
 // code has called (a service, a stand-in). Only valid inside a gauge call.
 [[noreturn]] void faultFromHost(const std::string& what);
 bool insideGaugeCall();
+
+// Runs the host's side of a call from gauge code (a service, a stand-in) on
+// the host's own stack: what host code leaves on its stack (addresses in its
+// heap, return addresses into its code) is then never where gauge code can
+// read it or return into it. Calls `work` directly outside a gauge call.
+void runOnHostStack(void (*body)(void*), void* context);
+template <typename Work>
+void onHostStack(Work&& work) {
+    runOnHostStack([](void* context) { (*static_cast<std::remove_reference_t<Work>*>(context))(); }, &work);
+}
 
 // Host code that gauge code calls passes here first: a call the watchdog found
 // overdue while it ran host code (a gauge looping on a service) ends here as a

@@ -110,6 +110,40 @@ TEST_F(Containment, ABadPointerHandedToAServiceIsTheGaugesFault) {
     EXPECT_THROW(gauge->runStep(host::Step::Query), GaugeFault);
 }
 
+// The flags and control words the host runs with, read where the host is.
+struct MachineState {
+    std::uint32_t flags = 0;
+    std::uint32_t mxcsr = 0;
+    std::uint16_t fpuControl = 0;
+};
+
+MachineState machineState() {
+    MachineState state;
+    asm volatile("pushfl\n\tpopl %0\n\tstmxcsr %1\n\tfnstcw %2"
+                 : "=r"(state.flags), "=m"(state.mxcsr), "=m"(state.fpuControl));
+    return state;
+}
+
+constexpr std::uint32_t kDirectionFlag = 0x400, kAlignmentCheckFlag = 0x40000;
+
+// Gauge code may leave the direction flag set (string operations in host code would then run backwards through
+// its heap), alignment checking on, and FPU and SSE exceptions unmasked: host code it calls, and the host after
+// it returns, run with the host's own.
+TEST_F(Containment, HostCodeRunsWithItsOwnFlagsAndControlWords) {
+    auto gauge = loadFixture("broken_dirty_flags");
+    gauge->start();
+    const MachineState host = machineState();
+    MachineState inService;
+    gauge->onKeyEvent = [&](std::uint32_t, std::uint32_t) { inService = machineState(); };
+    gauge->tick();
+    ASSERT_EQ(test::keyEvents(gauge->calls).size(), 1u);
+    for (const MachineState& seen : {inService, machineState()}) {
+        EXPECT_EQ(seen.flags & (kDirectionFlag | kAlignmentCheckFlag), 0u);
+        EXPECT_EQ(seen.mxcsr, host.mxcsr);
+        EXPECT_EQ(seen.fpuControl, host.fpuControl);
+    }
+}
+
 // Refused before any of its code runs, with one line naming the record, field and address.
 TEST_F(Containment, AFileWhoseRecordsDoNotReadRunsNothing) {
     const std::pair<const char*, const char*> cases[] = {
