@@ -17,7 +17,8 @@
 #
 # --mutants runs N mutated plug-ins through the containment instead, in the
 # 32-bit mutation runner (under qemu-i386 where the kernel cannot run it), and
-# prints its figures; it fails when a mutant takes the runner down.
+# prints its figures; it fails when a mutant takes the runner down, and copies
+# that mutant to the regression folder.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -57,15 +58,53 @@ if [ -n "$mutants" ]; then
     runner=$build_dir/tests/fuzz/mutated_gauges
     emulator=()
     "$build_dir/native_probe/probe" 2>/dev/null || emulator=(qemu-i386 -L /)
-    mkdir -p "$work"
+    rm -rf "$work/mutants" "$work/emulator-failures"
+    mkdir -p "$work/mutants"
     start=$(date +%s.%N)
-    status=0
-    "${emulator[@]}" "$runner" "$build_dir/plugins/gauges" "$work/mutants" "$mutants" --seed "$seed" \
-        --library "$build_dir/plugins/fixtures" || status=$?
+    first=0 emulator_failures=0 escapes=0
+    : > "$work/mutants.log"
+    # qemu-i386 itself aborts on a few instruction sequences (a TCG assertion); that is no escape from the
+    # containment, and the run goes on after that mutant.
+    while [ "$first" -lt "$mutants" ]; do
+        status=0
+        "${emulator[@]}" "$runner" "$build_dir/plugins/gauges" "$work/mutants" "$mutants" --seed "$seed" \
+            --first "$first" --library "$build_dir/plugins/fixtures" >> "$work/mutants.log" 2> "$work/stderr" || status=$?
+        [ "$status" -eq 0 ] && break
+        # The mutant that was running, and the tally of the ones before it.
+        read -r current refused faulted hung through other < "$work/mutants/current"
+        echo "refused: $refused, stopped by a fault: $faulted, stopped hanging: $hung, ran through: $through," \
+            "other errors: $other" >> "$work/mutants.log"
+        mutant=$(ls "$work"/mutants/*.gau)
+        if grep -q 'ERROR:.*tcg.*assertion failed' "$work/stderr"; then
+            emulator_failures=$((emulator_failures + 1))
+            mkdir -p "$work/emulator-failures"
+            cp "$mutant" "$work/emulator-failures/$current-$(basename "$mutant")"
+        else
+            escapes=$((escapes + 1))
+            mkdir -p "$findings_dir"
+            cp "$mutant" "$findings_dir/escape-$current-$(basename "$mutant")"
+            echo "escape: mutant $current ($(basename "$mutant")) took the runner down (status $status):"
+            cat "$work/stderr"
+            echo "copied to $findings_dir/escape-$current-$(basename "$mutant")"
+            break
+        fi
+        rm -f "$mutant"
+        first=$((current + 1))
+    done
     end=$(date +%s.%N)
-    echo "wall time: $(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}') s"
-    [ "$status" -eq 0 ] || echo "escape: the runner died (status $status); the mutant it was running is in $work/mutants"
-    exit "$status"
+    wall=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}')
+    awk -v wall="$wall" -F'[:,] *' '/^refused:/ {
+            refused += $2; faulted += $4; hung += $6; through += $8; other += $10 }
+        END { n = refused + faulted + hung + through + other
+            printf "mutants run: %d (%.0f per second)\n", n, n / wall
+            printf "refused: %d, stopped by a fault: %d, stopped hanging: %d, ran through: %d, other errors: %d\n",
+                refused, faulted, hung, through, other }' "$work/mutants.log"
+    echo -n "emulator failures: $emulator_failures"
+    [ "$emulator_failures" -eq 0 ] && echo || echo " (mutants kept in $work/emulator-failures)"
+    echo "escapes: $escapes"
+    echo "wall time: $wall s"
+    [ "$escapes" -eq 0 ]
+    exit
 fi
 
 [ -x "$fuzzer" ] || { echo "no fuzzer at $fuzzer: run make first" >&2; exit 2; }

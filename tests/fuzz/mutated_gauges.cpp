@@ -3,10 +3,12 @@
 // the same seed), loaded, started, ticked, clicked at each clickable area and
 // stopped, all in this one process. A refusal (LoadError) or a stopped gauge
 // (GaugeFault) is the contained answer; a mutant that takes the process down
-// has escaped, and the run fails with it. The mutant last tried is left in the
-// work directory, so an escape can be replayed.
+// has escaped, and the run fails with it. The mutant being tried is left in
+// the work directory, and its number (with the tally so far) in
+// <work dir>/current, so an escape can be replayed, and a run can go on after
+// it (--first).
 //
-//     mutated_gauges <gauge dir> <work dir> <count> [--seed N] [--library DIR]
+//     mutated_gauges <gauge dir> <work dir> <count> [--seed N] [--first N] [--library DIR]
 //     mutated_gauges --replay <file.gau>...
 #include <algorithm>
 #include <array>
@@ -121,11 +123,10 @@ void print(const Tally& tally, int count, double seconds) {
     std::printf("refused: %d, stopped by a fault: %d, stopped hanging: %d, ran through: %d, other errors: %d\n",
                 tally.refused, tally.faulted, tally.hung, tally.ranThrough, tally.otherErrors);
     for (const auto& [kind, n] : tally.errorKinds) std::printf("  %dx %s\n", n, kind.c_str());
-    std::printf("escapes: 0\n");
 }
 
 int usage() {
-    std::fputs("usage: mutated_gauges <gauge dir> <work dir> <count> [--seed N] [--library DIR]\n"
+    std::fputs("usage: mutated_gauges <gauge dir> <work dir> <count> [--seed N] [--first N] [--library DIR]\n"
                "       mutated_gauges --replay <file.gau>...\n",
                stderr);
     return 2;
@@ -149,10 +150,13 @@ int main(int argc, char** argv) {
     const fs::path gaugeDir = args[0], work = args[1];
     const int count = std::stoi(args[2]);
     std::uint32_t seed = 1;
+    int first = 0;
     fs::path libraryDir = work;
     for (std::size_t i = 3; i + 1 < args.size(); i += 2) {
         if (args[i] == "--seed")
             seed = std::uint32_t(std::stoul(args[i + 1]));
+        else if (args[i] == "--first")
+            first = std::stoi(args[i + 1]);
         else if (args[i] == "--library")
             libraryDir = args[i + 1];
         else
@@ -171,12 +175,17 @@ int main(int argc, char** argv) {
     std::mt19937 random(seed);
     for (int i = 0; i < count; ++i) {
         const Target& target = targets[std::size_t(i) % targets.size()];
+        // Every mutant is drawn, so mutant i is the same whichever comes first.
+        const Bytes bytes = mutate(target, random);
+        if (i < first) continue;
         // Named as the plug-in, as the host sees it; overwritten by the next mutant.
         const fs::path mutant = work / target.file.filename();
-        writeFile(mutant, mutate(target, random));
+        writeFile(mutant, bytes);
+        std::ofstream(work / "current") << i << " " << tally.refused << " " << tally.faulted << " " << tally.hung
+                                        << " " << tally.ranThrough << " " << tally.otherErrors << "\n";
         exercise(mutant, libraryDir, tally);
         fs::remove(mutant);
     }
-    print(tally, count, elapsed());
+    print(tally, count - first, elapsed());
     return 0;
 }
