@@ -5,16 +5,31 @@
 #include <cmath>
 #include <iostream>
 
-#include "host/panel/simulation.h"
 #include "host/runner/containment.h"
 
 namespace host {
 namespace {
 
 constexpr int kMaxTicks = 3600 * kTicksPerSecond;
-constexpr std::string_view kFlags[] = {"--run"};
+constexpr std::string_view kFlags[] = {"--run", "--json", "--areas", "--strict"};
+
+void applyWatchdog(std::string_view value) {
+    double seconds = NAN;
+    try {
+        seconds = parseValue(value);
+    } catch (const ScenarioError&) {
+    }
+    if (!(seconds >= 0.05 && seconds <= 3600))
+        throw UsageError("--watchdog takes seconds from 0.05 to 3600, not '" + std::string(value) + "'");
+    setWatchdogLimit(std::chrono::milliseconds(std::lround(seconds * 1000)));
+}
 
 }  // namespace
+
+std::optional<std::string> Arguments::value(const std::string& name) const {
+    const auto found = values.find(name);
+    return found != values.end() ? std::optional(found->second) : std::nullopt;
+}
 
 int wholeNumber(std::string_view text, const std::string& what) {
     int value = 0;
@@ -39,7 +54,7 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
         }
         const std::string name(arg);
         if ((" " + std::string(allowed) + " ").find(" " + name + " ") == std::string::npos)
-            throw UsageError(command + " takes no option " + name);
+            throw UsageError(command + " takes no option " + name + " (see panelhost " + command + " --help)");
         if (std::ranges::find(kFlags, name) != std::end(kFlags)) {
             out.flags.insert(name);
             continue;
@@ -52,36 +67,52 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
             } catch (const ScenarioError& error) {
                 throw UsageError(std::string("--set ") + error.what());
             }
-        } else if (name == "--scenario") {
-            out.scenario = value;
         } else if (name == "--watchdog") {
-            // A setting of the whole run: how long one call into gauge code may take.
-            double seconds = NAN;
-            try {
-                seconds = parseValue(value);
-            } catch (const ScenarioError&) {
-            }
-            if (!(seconds >= 0.05 && seconds <= 3600))
-                throw UsageError("--watchdog takes seconds from 0.05 to 3600, not '" + std::string(value) + "'");
-            setWatchdogLimit(std::chrono::milliseconds(std::lround(seconds * 1000)));
+            applyWatchdog(value);
         } else if (name == "--ticks") {
             out.ticks = wholeNumber(value, "--ticks");
             if (*out.ticks < 1 || *out.ticks > kMaxTicks)
                 throw UsageError("--ticks must be 1 to " + std::to_string(kMaxTicks) + " (an hour)");
         } else {
-            out.output = value;
+            out.values[name] = value;
         }
     }
     return out;
 }
 
-void expectPositional(const Arguments& a, std::size_t count, const char* usage) {
-    if (a.positional.size() != count) throw UsageError(std::string("usage: ") + usage);
+void expectPositional(const Arguments& a, std::size_t low, std::size_t high, const char* usage) {
+    if (a.positional.size() < low || a.positional.size() > high) throw UsageError(std::string("usage: ") + usage);
 }
 
-bool printHelp(const Arguments& a, const char* usage) {
-    if (a.help) std::cout << "usage: " << usage << "\n";
-    return a.help;
+std::unique_ptr<Panel> openPanel(const Arguments& a, const std::optional<std::string>& gaugeOrConfig) {
+    std::optional<std::string> config = a.value("--panel");
+    if (config && gaugeOrConfig) throw UsageError("give a gauge file or --panel FILE, not both");
+    if (!config && gaugeOrConfig && gaugeOrConfig->ends_with(".cfg")) config = gaugeOrConfig;
+    if (!config) {
+        if (!gaugeOrConfig) throw UsageError("name a gauge file or --panel FILE");
+        if (a.value("--gauges")) throw UsageError("--gauges goes with --panel FILE");
+        return std::make_unique<Panel>(*gaugeOrConfig);
+    }
+    const std::filesystem::path file(*config);
+    const std::filesystem::path gauges = a.value("--gauges").value_or((file.parent_path() / "gauges").string());
+    std::error_code error;
+    if (!std::filesystem::is_directory(gauges, error))
+        throw std::runtime_error(gauges.string() + ": no gauges folder (give one with --gauges DIR)");
+    return std::make_unique<Panel>(readPanelConfig(file), gauges);
+}
+
+void applySets(const Arguments& a, Panel& panel) {
+    try {
+        checkAssignmentsAreRead(a.sets, panel);
+    } catch (const ScenarioError& error) {
+        throw UsageError(std::string("--set ") + error.what());
+    }
+    for (const Assignment& set : a.sets) panel.variables().set(set.token, set.value);
+}
+
+bool reportProblems(const Panel& panel) {
+    for (const std::string& problem : panel.problems()) std::cerr << "panelhost: " << problem << "\n";
+    return !panel.problems().empty();
 }
 
 }  // namespace host

@@ -2,6 +2,8 @@
 // options a command takes.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/panel/panel.h"
 #include "host/panel/scenario.h"
 
 namespace host {
@@ -21,23 +24,34 @@ struct UsageError : std::invalid_argument {
 
 struct Arguments {
     std::vector<std::string> positional;
-    std::vector<Assignment> sets;
-    std::optional<std::string> scenario, output;
-    std::optional<int> ticks;
-    std::set<std::string> flags;  // options without a value that were given, such as "--run"
+    std::vector<Assignment> sets;               // --set, in order
+    std::map<std::string, std::string> values;  // the other options with a value, by name
+    std::optional<int> ticks;                   // --ticks
+    std::set<std::string> flags;                // options without a value that were given, such as "--json"
     bool help = false;
 
     bool flag(const std::string& name) const { return flags.contains(name); }
+    std::optional<std::string> value(const std::string& name) const;
 };
 
 int wholeNumber(std::string_view text, const std::string& what);
 
 // `allowed` names the options the command takes, such as "--set --ticks -o".
+// --watchdog applies at once: it is a setting of the whole run.
 Arguments parseArguments(const std::string& command, std::span<char*> args, std::string_view allowed);
 
-void expectPositional(const Arguments& a, std::size_t count, const char* usage);
+// `usage` is the command's usage line: "usage: " and it is the message.
+void expectPositional(const Arguments& a, std::size_t low, std::size_t high, const char* usage);
 
-// Prints the usage line when asked for help; true then.
-bool printHelp(const Arguments& a, const char* usage);
+// What a command works on: one gauge file, or a panel configuration (--panel
+// FILE, or a .cfg file where the gauge would be) whose libraries are read
+// from --gauges DIR, by default the gauges folder beside the configuration.
+std::unique_ptr<Panel> openPanel(const Arguments& a, const std::optional<std::string>& gaugeOrConfig);
+
+// --set assignments, each checked to name a variable the panel reads (UsageError otherwise).
+void applySets(const Arguments& a, Panel& panel);
+
+// The panel's problems (gauges stopped or not loaded), one line each to stderr; true when there were any.
+bool reportProblems(const Panel& panel);
 
 }  // namespace host

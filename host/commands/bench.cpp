@@ -1,36 +1,42 @@
-// panelhost bench: how fast the workbench runs and draws the whole sample panel,
-// against plainly copying the same pixels. A measurement, not a test.
+// panelhost bench: how fast the workbench runs and draws a panel, gauge by
+// gauge and as a whole, against plainly copying the same pixels. A
+// measurement, not a test.
+#include <sys/utsname.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cpuid.h>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
-#include <memory>
-#include <vector>
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/drawing/bitmap.h"
 #include "host/panel/panel_layout.h"
-#include "host/panel/preview.h"
-#include "host/panel/workbench.h"
+
+#include <nlohmann/json.hpp>
 
 namespace host::commands {
 namespace {
 
-constexpr int kRuns = 7;
-constexpr double kRunSeconds = 0.25;
+using json = nlohmann::ordered_json;
+
+constexpr const char* kUsage =
+    "panelhost bench (<gauges dir | dist dir | file.gau>... | --panel FILE) [--scenario FILE] [--json]";
 
 struct Timing {
     double median, fastest, slowest;  // seconds per call
 };
 
-// Each run repeats the work for at least kRunSeconds; the figure per run is the
+// Each run repeats the work for at least `seconds`; the figure per run is the
 // time per repetition.
-Timing measure(const std::function<void()>& work) {
+Timing measure(const std::function<void()>& work, int runs, double seconds) {
     using Clock = std::chrono::steady_clock;
     work();  // warm up: bitmaps decoded, caches filled
-    std::vector<double> runs;
-    for (int run = 0; run < kRuns; ++run) {
+    std::vector<double> times;
+    for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
         int repetitions = 0;
         double elapsed = 0;
@@ -38,68 +44,126 @@ Timing measure(const std::function<void()>& work) {
             work();
             ++repetitions;
             elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        } while (elapsed < kRunSeconds);
-        runs.push_back(elapsed / repetitions);
+        } while (elapsed < seconds);
+        times.push_back(elapsed / repetitions);
     }
-    std::sort(runs.begin(), runs.end());
-    return {runs[runs.size() / 2], runs.front(), runs.back()};
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front(), times.back()};
 }
 
-void runBench(const std::filesystem::path& distDir, std::ostream& out) {
-    std::vector<std::unique_ptr<Workbench>> benches;
+// Under qemu-i386 the kernel is said to be i686 and the processor is QEMU's own;
+// a 32-bit program on a 64-bit kernel sees x86_64 and the real processor.
+std::string howItRuns() {
+    utsname names{};
+    uname(&names);
+    unsigned brand[12] = {};
+    for (unsigned leaf = 0; leaf < 3; ++leaf)
+        __get_cpuid(0x80000002 + leaf, &brand[4 * leaf], &brand[4 * leaf + 1], &brand[4 * leaf + 2],
+                    &brand[4 * leaf + 3]);
+    const std::string processor(reinterpret_cast<const char*>(brand), strnlen(reinterpret_cast<const char*>(brand), 48));
+    const bool emulated = std::string(names.machine) != "x86_64" && processor.find("QEMU") != std::string::npos;
+    return emulated ? "emulated (qemu-i386)" : "native";
+}
+
+std::unique_ptr<Panel> benchPanel(const Arguments& a) {
+    if (a.value("--panel")) return openPanel(a, std::nullopt);
+    const std::vector<std::filesystem::path> files = gaugeFiles(a.positional);
+    if (files.size() == 1) return std::make_unique<Panel>(files.front());
     std::vector<GaugeSize> sizes;
-    for (const auto& file : gaugeFiles(distDir)) {
-        auto bench = std::make_unique<Workbench>(file);
-        const std::vector<PreviewState> states = previewStates(bench->gauge);
-        showState(*bench, states[states.size() / 2]);
-        sizes.push_back({file.stem().string(), bench->renderer.width(), bench->renderer.height()});
-        benches.push_back(std::move(bench));
+    for (const auto& file : files) {
+        try {
+            sizes.push_back(measureGauge(file));
+        } catch (const std::exception& error) {
+            std::cerr << "panelhost: " << error.what() << "\n";
+        }
     }
-    const PanelLayout layout = layOutPanel(sizes);
-    Image canvas(layout.width, layout.height, kPanelColour);
+    return std::make_unique<Panel>(sampleConfig(sizes), files.front().parent_path());
+}
+
+json timingJson(const Timing& t) { return {{"medianMs", t.median * 1e3}, {"fastestMs", t.fastest * 1e3}, {"slowestMs", t.slowest * 1e3}}; }
+
+int run(std::span<char*> args) {
+    const Arguments a = parseArguments("bench", args, "--panel --gauges --scenario --watchdog --json");
+    if (a.help) {
+        std::cout << kBench.help;
+        return 0;
+    }
+    expectPositional(a, a.value("--panel") ? 0 : 1, a.value("--panel") ? 0 : 1000, kUsage);
+    const auto panel = benchPanel(a);
+    if (const auto scenario = a.value("--scenario")) runScenario(readScenario(*scenario), *panel, {});
+
+    // Gauge by gauge: its update and draw steps, then drawing its picture.
+    json gauges = json::array();
     long pixels = 0;
-    for (const Placement& place : layout.gauges) pixels += long(place.width) * place.height;
-    std::vector<std::pair<Workbench*, const Placement*>> gauge;
-    for (const Placement& place : layout.gauges) gauge.emplace_back(benches[place.gauge].get(), &place);
+    for (PlacedGauge& placed : panel->gauges()) {
+        if (!placed.running()) continue;
+        pixels += long(placed.width) * placed.height;
+        const Timing tick = measure([&] { placed.gauge->tick(); }, 3, 0.05);
+        const Timing render = measure([&] { placed.renderer->render(); }, 3, 0.05);
+        gauges.push_back({{"gauge", placed.name}, {"tick", timingJson(tick)}, {"render", timingJson(render)}});
+    }
+    Image canvas(panel->width(), panel->height(), kPanelColour);
+    const Timing whole = measure([&] { panel->picture(); }, 7, 0.25);
+    const Timing copy = measure(
+        [&] {
+            for (const PlacedGauge& placed : panel->gauges()) {
+                if (!placed.running()) continue;
+                const Image& face = placed.renderer->bitmap(placed.gauge->root()->bitmapId);
+                for (int y = 0; y < face.height && placed.y + y < canvas.height; ++y)
+                    std::copy_n(&face.at(0, y), std::min(face.width, canvas.width - placed.x),
+                                &canvas.at(placed.x, placed.y + y));
+            }
+        },
+        7, 0.25);
 
-    const Timing tick = measure([&] {
-        for (auto [bench, place] : gauge) {
-            bench->gauge.tick();
-            bench->renderer.drawInto(canvas, place->x, place->y);
-        }
-    });
-    const Timing copy = measure([&] {
-        for (auto [bench, place] : gauge) {
-            const Image& face = bench->renderer.bitmap(bench->gauge.root()->bitmapId);
-            for (int y = 0; y < face.height; ++y)
-                std::copy_n(&face.at(0, y), face.width, &canvas.at(place->x, place->y + y));
-        }
-    });
-
-    char line[200];
-    std::snprintf(line, sizeof line, "bench: %zu gauges on a %dx%d panel, %ld gauge pixels; median of %d runs\n",
-                  gauge.size(), layout.width, layout.height, pixels, kRuns);
-    out << line;
-    std::snprintf(line, sizeof line,
-                  "whole panel tick (update, draw, render):   %8.3f ms  (runs %.3f to %.3f)  = %.1f ticks/s\n",
-                  tick.median * 1e3, tick.fastest * 1e3, tick.slowest * 1e3, 1 / tick.median);
-    out << line;
-    std::snprintf(line, sizeof line, "plain copy of the same pixels:             %8.3f ms  (runs %.3f to %.3f)\n",
-                  copy.median * 1e3, copy.fastest * 1e3, copy.slowest * 1e3);
-    out << line;
-    std::snprintf(line, sizeof line, "ratio tick / copy: %.1f\n", tick.median / copy.median);
-    out << line;
+    if (a.flag("--json")) {
+        std::cout << json{{"runs", howItRuns()},
+                          {"gauges", gauges.size()},
+                          {"size", {panel->width(), panel->height()}},
+                          {"gaugePixels", pixels},
+                          {"tick", timingJson(whole)},
+                          {"ticksPerSecond", 1 / whole.median},
+                          {"copy", timingJson(copy)},
+                          {"ratio", whole.median / copy.median},
+                          {"byGauge", gauges}}
+                         .dump(2)
+                  << "\n";
+    } else {
+        std::printf("bench: %zu gauges on a %dx%d panel, %ld gauge pixels; %s\n", gauges.size(), panel->width(),
+                    panel->height(), pixels, howItRuns().c_str());
+        std::printf("  %-22s %12s %12s   (median ms of 3 runs)\n", "gauge", "tick", "render");
+        for (const json& g : gauges)
+            std::printf("  %-22s %12.3f %12.3f\n", g["gauge"].get<std::string>().c_str(),
+                        g["tick"]["medianMs"].get<double>(), g["render"]["medianMs"].get<double>());
+        std::printf("whole panel tick (update, draw, render): %8.3f ms  (runs %.3f to %.3f)  = %.1f ticks/s\n",
+                    whole.median * 1e3, whole.fastest * 1e3, whole.slowest * 1e3, 1 / whole.median);
+        std::printf("plain copy of the same pixels:           %8.3f ms  (runs %.3f to %.3f)\n", copy.median * 1e3,
+                    copy.fastest * 1e3, copy.slowest * 1e3);
+        std::printf("ratio tick / copy: %.1f  (median of 7 runs each)\n", whole.median / copy.median);
+    }
+    return reportProblems(*panel) ? 1 : 0;
 }
 
 }  // namespace
 
-int bench(std::span<char*> args) {
-    constexpr const char* usage = "panelhost bench <dist dir>";
-    const Arguments a = parseArguments("bench", args, "--watchdog");
-    if (printHelp(a, usage)) return 0;
-    expectPositional(a, 1, usage);
-    runBench(a.positional[0], std::cout);
-    return 0;
-}
+const Command kBench{
+    "bench", "how fast a gauge or panel ticks and draws, gauge by gauge, against copying its pixels",
+    std::string("usage: ") + kUsage +
+        "\n\n"
+        "Times each gauge's tick (update and draw steps) and picture, then the whole panel's tick with its\n"
+        "picture, against plainly copying the same pixels, and says whether the program ran natively or\n"
+        "under qemu-i386. Figures are medians of several runs; the machine's load moves them, so compare\n"
+        "ratios. Gauges named on the command line are laid out as the sample panel (one alone is a panel of\n"
+        "one). Runs the gauges' own code, contained.\n"
+        "\n"
+        "  --panel FILE      bench a panel.cfg instead (--gauges DIR: where its libraries are)\n"
+        "  --scenario FILE   put the panel in a state first (see panelhost help scenario)\n"
+        "  --json            the figures as JSON\n" +
+        std::string(kWatchdogHelp) +
+        "\n"
+        "Examples:\n"
+        "  panelhost bench dist\n"
+        "  panelhost bench dist/gauges/vorn_ASI.gau --json\n",
+    run};
 
 }  // namespace host::commands

@@ -4,14 +4,42 @@
 #pragma once
 
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace host::commands {
 
-int info(std::span<char*> args);
-int render(std::span<char*> args);
-int click(std::span<char*> args);
-int preview(std::span<char*> args);
-int config(std::span<char*> args);
-int bench(std::span<char*> args);
+struct Command {
+    std::string_view name;
+    std::string_view summary;  // one line for the list of commands
+    std::string help;          // what `panelhost <command> --help` prints: usage, options, formats, an example
+    int (*run)(std::span<char*> args);
+};
+
+extern const Command kInfo, kLint, kVars, kRender, kClick, kPreview, kConfig, kBench, kServe;
+
+// Help shared by several commands.
+inline constexpr std::string_view kValueHelp =
+    "Variables go by name (see panelhost vars) with values in display units, or by token number with the\n"
+    "host's raw values:\n"
+    "  --set mp1=30inHg   --set mp1=30   --set 391=2121.98   (manifold pressure: in. Hg, raw pounds/sq ft)\n"
+    "  --set nav2=113.40  --set 27=0x1340                    (NAV2 frequency)\n"
+    "  --set xpdr=1200    --set battery=on   --set cowlflaps=50%   --set gear.left=100\n"
+    "Raw values are numbers, 0x hexadecimal, nan or inf (nan and inf give a clamped picture).\n";
+
+inline constexpr std::string_view kCoordinateHelp =
+    "Coordinates are pixels from the top-left corner: a lone gauge's own pixels, or a panel's pixels, where\n"
+    "a click goes to the topmost gauge under the point (scaled back to the gauge's own pixels when the panel\n"
+    "draws it at another size).\n";
+
+inline constexpr std::string_view kTargetHelp =
+    "What it works on:\n"
+    "  <file.gau>        one gauge, at its face's own size\n"
+    "  --panel FILE      a panel.cfg in the simulator's format (a .cfg file in the gauge's place works too);\n"
+    "                    its libraries come from the gauges folder beside it\n"
+    "  --gauges DIR      where the panel's libraries are instead\n";
+
+inline constexpr std::string_view kWatchdogHelp =
+    "  --watchdog S      stop a gauge whose code does not return within S seconds (default 2)\n";
 
 }  // namespace host::commands

@@ -1,29 +1,133 @@
-// panelhost info: the gauge's records, imports, exports and bitmaps as JSON,
-// read from the file alone; with --run, also what one contained start and tick
-// of the gauge tell.
+// panelhost info: what a gauge file holds, read from the file alone; with
+// --run, also what one contained start and tick of the gauge tell.
+#include <cstdio>
 #include <iostream>
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
 #include "host/reader/describe.h"
+#include "host/reader/host_imports.h"
+#include "host/reader/text.h"
 #include "host/runner/run_description.h"
 
 namespace host::commands {
+namespace {
 
-int info(std::span<char*> args) {
-    constexpr const char* usage = "panelhost info <file.gau> [--run]";
-    const Arguments a = parseArguments("info", args, "--run --watchdog");
-    if (printHelp(a, usage)) return 0;
-    expectPositional(a, 1, usage);
+using json = nlohmann::ordered_json;
+
+constexpr const char* kUsage = "panelhost info <file.gau> [--run] [--json]";
+
+// Every {"token": n} gets the catalogue's name beside it.
+void addNames(json& node) {
+    if (node.is_object() && node.contains("token") && node["token"].is_number_unsigned()) {
+        if (const Variable* v = findVariable(node["token"].get<std::uint32_t>())) node["name"] = v->name;
+    }
+    if (node.is_structured())
+        for (auto& child : node) addNames(child);
+}
+
+std::string variableText(const json& variable) {
+    const auto token = variable["token"].get<std::uint32_t>();
+    return token == 0 ? "no variable" : tokenName(token);
+}
+
+std::string bitmapText(const json& header, std::uint32_t id) {
+    // Version-800 gauges number their bitmaps in hexadecimal, the radios in decimal.
+    return header["version"] == 800 ? hex(id) : std::to_string(id);
+}
+
+void printElement(const json& e, const json& header, int depth) {
+    std::string line = std::string(std::size_t(2 * depth + 2), ' ') + e["kind"].get<std::string>() + " bitmap " +
+                       bitmapText(header, e["bitmapId"].get<std::uint32_t>()) + " at " +
+                       std::to_string(e["pos"][0].get<int>()) + "," + std::to_string(e["pos"][1].get<int>());
+    if (e["kind"] == "needle") {
+        line += " pivot " + std::to_string(e["pivot"][0].get<int>()) + "," + std::to_string(e["pivot"][1].get<int>()) +
+                ", " + variableText(e["variable"]) + ", " + std::to_string(e["scaleCount"].get<int>()) +
+                " scale points";
+    } else if (e["kind"] == "icon") {
+        line += ", " + variableText(e["variable"]) + ", " + std::to_string(e["frameCount"].get<int>()) + " frames";
+    } else if (e["kind"] == "moving") {
+        line += ", x: " + variableText(e["x"]["variable"]) + ", y: " + variableText(e["y"]["variable"]);
+    }
+    if (e.value("updateCallback", false) || (e.contains("x") && e["x"]["callback"] == true)) line += ", callback";
+    std::puts(line.c_str());
+    if (e.contains("children"))
+        for (const json& child : e["children"]) printElement(child, header, depth + 1);
+}
+
+void printText(const json& d) {
+    const json& header = d["header"];
+    std::printf("%s: gauge \"%s\", header version %d\n", d["file"].get<std::string>().c_str(),
+                header["name"].get<std::string>().c_str(), header["version"].get<int>());
+    std::puts("elements:");
+    printElement(d["elements"], header, 0);
+    std::puts("click areas (box on the gauge, in its pixels):");
+    int areas = 0;
+    for (const json& r : d["mouseRects"]) {
+        if (r["kind"] != "child") continue;
+        ++areas;
+        std::printf("  %d,%d %dx%d, cursor %d\n", r["at"][0].get<int>(), r["at"][1].get<int>(), r["at"][2].get<int>(),
+                    r["at"][3].get<int>(), r["cursor"].get<int>());
+    }
+    if (areas == 0) std::puts(header["version"] == 610 ? "  (handed over at install: see --run)" : "  none");
+    if (d.contains("variables")) {
+        std::puts("free-standing variables:");
+        for (const json& v : d["variables"])
+            std::printf("  %s at %s\n", variableText(v).c_str(), v["at"].get<std::string>().c_str());
+    }
+    std::puts(d["imports"].empty() ? "imports: none" : "imports:");
+    for (const json& i : d["imports"]) {
+        const std::string shown = i.get<std::string>();
+        const std::size_t bang = shown.find('!');
+        const bool provided = bang != std::string::npos && hostImport(shown.substr(0, bang), shown.substr(bang + 1));
+        std::printf("  %s%s\n", shown.c_str(), provided ? "" : " (not one the host provides: the gauge cannot run here)");
+    }
+    std::printf("bitmaps: %zu\n", d["bitmaps"].size());
+}
+
+int run(std::span<char*> args) {
+    const Arguments a = parseArguments("info", args, "--run --json --watchdog");
+    if (a.help) {
+        std::cout << kInfo.help;
+        return 0;
+    }
+    expectPositional(a, 1, 1, kUsage);
     const PeFile file = PeFile::read(a.positional[0]);
     const ModuleView view(file);
-    nlohmann::ordered_json description = describeModule(view, readGaugeRecords(view));
-    if (a.flag("--run --watchdog")) {
+    json description = describeModule(view, readGaugeRecords(view));
+    if (a.flag("--run")) {
         LoadedGauge gauge(a.positional[0]);
         description.update(describeRun(gauge));
     }
-    std::cout << description.dump(2) << "\n";
+    addNames(description);
+    if (a.flag("--json"))
+        std::cout << description.dump(2) << "\n";
+    else
+        printText(description);
     return 0;
 }
+
+}  // namespace
+
+const Command kInfo{
+    "info", "what a gauge file holds: records, click areas, imports, bitmaps (read, never run)",
+    std::string("usage: ") + kUsage +
+        "\n\n"
+        "Reads the gauge file without running any of its code and prints its header, its element tree with\n"
+        "the variables each element binds (by name), its click areas with their boxes in the gauge's\n"
+        "pixels, its imports and bitmaps. A file that is not a gauge, or whose records point outside it,\n"
+        "gets one line naming the record, field and address, and exit status 1. Any 32-bit DLL can be\n"
+        "read: imports the host does not provide are listed, not refused.\n"
+        "\n"
+        "  --json            every record with every field, pointers shown as what they point to\n"
+        "  --run             also start the gauge and run one tick (contained) to find what only running\n"
+        "                    tells: the free-standing variables it refreshes, and a radio's click areas,\n"
+        "                    which it hands over at install\n" +
+        std::string(kWatchdogHelp) +
+        "\n"
+        "Examples:\n"
+        "  panelhost info dist/gauges/vorn_gear_pos.gau\n"
+        "  panelhost info dist/gauges/oskxpnd.gau --run --json\n",
+    run};
 
 }  // namespace host::commands

@@ -1,6 +1,7 @@
 // panelhost: the workbench command line. Each command lives in a file of its own.
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string_view>
 
 #include "host/commands/arguments.h"
@@ -8,45 +9,89 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: panelhost <command> ...   (panelhost <command> --help for one command)\n"
+using host::commands::Command;
+
+const Command* const kCommands[] = {&host::commands::kInfo,   &host::commands::kLint,   &host::commands::kVars,
+                                    &host::commands::kRender, &host::commands::kClick,  &host::commands::kPreview,
+                                    &host::commands::kConfig, &host::commands::kBench,  &host::commands::kServe};
+
+constexpr std::string_view kScenarioHelp =
+    "A scenario file says what happens on a gauge or panel, as JSON; it is read completely before\n"
+    "anything runs. \"set\" takes variables before the first tick; \"steps\" run in order:\n"
     "\n"
-    "commands:\n"
-    "  info <file.gau>                          the gauge's records, imports, exports and bitmaps as JSON\n"
-    "  render <file.gau> [--set TOKEN=VALUE]... [--scenario FILE] [--ticks N] -o out.png\n"
-    "                                           draw the gauge as it shows after N ticks (default 1)\n"
-    "  click <file.gau> X Y [--set TOKEN=VALUE]... [-o out.png]\n"
-    "                                           click at gauge pixel (X, Y); print the key events, the\n"
-    "                                           simulation's answer and what the elements now show\n"
-    "  preview <dist dir> -o <dir>              every plug-in in <dist dir>/gauges in a few states, and\n"
-    "                                           the whole panel as <dir>/panel.png\n"
-    "  config <dist dir> [-o file]              the sample panel configuration for those plug-ins\n"
-    "  bench <dist dir>                         ticks per second for the whole panel, against copying\n"
+    "  {\n"
+    "    \"set\": {\"battery\": \"on\", \"mp1\": \"30inHg\", \"nav2\": \"113.40\", \"700\": 1500},\n"
+    "    \"steps\": [\n"
+    "      {\"click\": [40, 60]},          click at a pixel (the panel's, or a lone gauge's own)\n"
+    "      {\"advance\": 1.5},             let seconds of simulated time pass, 18 ticks a second\n"
+    "      {\"set\": {\"cowlflaps\": 50}},   change variables\n"
+    "      {\"render\": \"after.png\"}       write the picture as it shows now\n"
+    "    ]\n"
+    "  }\n"
     "\n"
-    "Tokens are decimal or 0x hexadecimal; values are numbers (0x1200 for a packed radio code, nan and inf\n"
-    "allowed). --set values apply before the scenario. Each tick after the first is 1/18 s of simulated\n"
-    "time: token 1 counts up by one and the simulation moves what moves.\n";
+    "Variables go by catalogue name (panelhost vars lists them) with values in display units, as a number\n"
+    "or a string with a unit (\"30inHg\", \"2121.98psf\", \"50%\", \"on\", \"113.40\", \"1200\"), or by token\n"
+    "number with the host's raw values (numbers, or strings such as \"0x1340\", \"nan\"). File names are\n"
+    "relative to the scenario file. The shipped named states (dist/states/*.json) are scenarios.\n"
+    "\n"
+    "Example: panelhost render --panel dist/panel.cfg --scenario dist/states/approach.json -o approach.png\n";
+
+void printUsage(std::FILE* out) {
+    std::fputs("usage: panelhost <command> ...   (panelhost <command> --help for one command)\n\ncommands:\n", out);
+    for (const Command* command : kCommands)
+        std::fprintf(out, "  %-9s %s\n", std::string(command->name).c_str(), std::string(command->summary).c_str());
+    std::fputs("  help      help on a command, or: panelhost help scenario, panelhost help values\n"
+               "\n"
+               "Commands that run gauge code (render, click, vars, preview, bench, serve, info --run) run it contained:\n"
+               "a gauge that faults or hangs is reported and stopped, never fatal. info, lint and config only read.\n",
+               out);
+}
+
+int help(std::string_view topic) {
+    if (topic == "scenario") {
+        std::cout << kScenarioHelp;
+        return 0;
+    }
+    if (topic == "values") {
+        std::cout << host::commands::kValueHelp << "\n" << host::commands::kCoordinateHelp;
+        return 0;
+    }
+    for (const Command* command : kCommands)
+        if (command->name == topic) {
+            std::cout << command->help;
+            return 0;
+        }
+    std::fprintf(stderr, "panelhost help: no help on '%s' (a command, scenario or values)\n", std::string(topic).c_str());
+    return 2;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::span<char*> args(argv + 1, argc - 1);
-    if (args.empty() || std::string_view(args[0]) == "--help" || std::string_view(args[0]) == "-h") {
-        std::fputs(kUsage, args.empty() ? stderr : stdout);
-        return args.empty() ? 2 : 0;
+    const std::span<char*> args(argv + 1, std::size_t(argc - 1));
+    if (args.empty()) {
+        printUsage(stderr);
+        return 2;
     }
-    const std::string_view command = args[0];
-    struct Command {
-        std::string_view name;
-        int (*run)(std::span<char*>);
-    };
-    namespace commands = host::commands;
-    constexpr Command kCommands[] = {{"info", commands::info},       {"render", commands::render},
-                                     {"click", commands::click},     {"preview", commands::preview},
-                                     {"config", commands::config},   {"bench", commands::bench}};
+    const std::string_view first = args[0];
+    if (first == "--help" || first == "-h") {
+        printUsage(stdout);
+        return 0;
+    }
+    if (first == "--version") {
+        std::puts("panelhost " PANELHOST_VERSION);
+        return 0;
+    }
+    if (first == "help") {
+        if (args.size() == 1) {
+            printUsage(stdout);
+            return 0;
+        }
+        return help(args[1]);
+    }
     try {
-        for (const Command& c : kCommands)
-            if (c.name == command) return c.run(args.subspan(1));
+        for (const Command* command : kCommands)
+            if (command->name == first) return command->run(args.subspan(1));
         std::fprintf(stderr, "panelhost: unknown command '%s' (see panelhost --help)\n", args[0]);
         return 2;
     } catch (const host::UsageError& error) {

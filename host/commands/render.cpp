@@ -1,29 +1,70 @@
-// panelhost render: the gauge as it shows after some ticks, as a PNG file.
+// panelhost render: a gauge or a panel as it shows after some ticks, as PNG.
 #include <iostream>
-#include <optional>
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
 #include "host/drawing/png.h"
-#include "host/panel/scenario.h"
-#include "host/panel/workbench.h"
+#include "host/panel/area_overlay.h"
+#include "host/panel/click_report.h"
 
 namespace host::commands {
+namespace {
 
-int render(std::span<char*> args) {
-    constexpr const char* usage =
-        "panelhost render <file.gau> [--set TOKEN=VALUE]... [--scenario FILE] [--ticks N] -o out.png";
-    const Arguments a = parseArguments("render", args, "--set --scenario --ticks --watchdog -o");
-    if (printHelp(a, usage)) return 0;
-    expectPositional(a, 1, usage);
-    if (!a.output) throw UsageError("render needs -o out.png");
-    const std::optional<Scenario> scenario = a.scenario ? std::optional(readScenario(*a.scenario)) : std::nullopt;
-    Workbench bench(a.positional[0]);
-    for (const Assignment& set : a.sets) bench.gauge.set(set.token, set.value);
-    if (scenario) runScenario(*scenario, bench, [](const ClickResult& click) { std::cout << describeClick(click); });
-    bench.advance(a.ticks.value_or(1) - 1);
-    writePng(*a.output, bench.picture());
-    return 0;
+constexpr const char* kUsage =
+    "panelhost render (<file.gau> | --panel FILE) [--set NAME=VALUE]... [--scenario FILE] [--ticks N] [--areas] "
+    "[-o out.png]";
+
+int run(std::span<char*> args) {
+    const Arguments a = parseArguments("render", args, "--set --scenario --ticks --areas --panel --gauges --watchdog -o");
+    if (a.help) {
+        std::cout << kRender.help;
+        return 0;
+    }
+    expectPositional(a, 0, 1, kUsage);
+    const std::optional<Scenario> scenario =
+        a.value("--scenario") ? std::optional(readScenario(*a.value("--scenario"))) : std::nullopt;
+    const bool scenarioRenders =
+        scenario && std::ranges::any_of(scenario->steps, [](const ScenarioStep& s) { return std::holds_alternative<RenderStep>(s); });
+    if (!a.value("-o") && !scenarioRenders) throw UsageError("render needs -o out.png (or a scenario that renders)");
+
+    const auto panel = openPanel(a, a.positional.empty() ? std::nullopt : std::optional(a.positional[0]));
+    applySets(a, *panel);
+    if (scenario)
+        runScenario(*scenario, *panel,
+                    {.click = [](const ClickResult& click) { std::cout << describeClick(click); },
+                     .wrote = [](const std::filesystem::path& file) { std::cout << "wrote " << file.string() << "\n"; }});
+    panel->advance(a.ticks.value_or(1) - 1);
+    if (const auto output = a.value("-o")) {
+        Image picture = panel->picture();
+        if (a.flag("--areas")) drawAreas(*panel, picture);
+        writePng(*output, picture);
+    }
+    return reportProblems(*panel) ? 1 : 0;
 }
+
+}  // namespace
+
+const Command kRender{
+    "render", "draw a gauge or a panel as it shows after N ticks",
+    std::string("usage: ") + kUsage +
+        "\n\n"
+        "Draws the gauge or panel as it shows after N ticks of simulated time and writes it as a PNG file.\n"
+        "Runs the gauges' own code, contained: a gauge that faults or hangs is stopped, framed in red and\n"
+        "reported, the others are drawn, and the exit status is 1.\n"
+        "\n"
+        "  -o out.png        the picture to write (not needed when the scenario renders its own)\n"
+        "  --set NAME=VALUE  set a variable before the first tick; it must be one the gauge or panel reads\n"
+        "  --scenario FILE   run a scenario (see panelhost help scenario) after --set; its clicks are reported\n"
+        "                    and the pictures it writes are listed\n"
+        "  --ticks N         draw after N ticks (default 1); each tick after the first is 1/18 s of simulated\n"
+        "                    time: the clock counts one up and the simulation moves what moves\n"
+        "  --areas           draw every click area over the picture, labelled with the key event it sends\n" +
+        std::string(kWatchdogHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) + "\n" +
+        std::string(kCoordinateHelp) +
+        "\n"
+        "Examples:\n"
+        "  panelhost render dist/gauges/vorn_MP_1.gau --set mp1=30inHg -o mp.png\n"
+        "  panelhost render --panel dist/panel.cfg --scenario dist/states/cruise.json -o cruise.png\n",
+    run};
 
 }  // namespace host::commands

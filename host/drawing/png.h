@@ -1,13 +1,21 @@
-// Writing pictures as PNG files.
+// Pictures as PNG.
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include "host/drawing/image.h"
 
 namespace host {
 
-// Writes an RGBA PNG; throws std::runtime_error naming the file when it cannot.
+// Small for files; fast for pictures sent live, many times a second.
+enum class PngSpeed { Small, Fast };
+
+// An RGBA PNG in memory.
+std::vector<char> encodePng(const Image& image, PngSpeed speed);
+
+// Writes an RGBA PNG whole or not at all (see writeFile); throws
+// std::runtime_error naming the file when it cannot.
 void writePng(const std::filesystem::path& file, const Image& image);
 
 }  // namespace host

@@ -1,11 +1,12 @@
 #include "host/panel/panel_layout.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <utility>
 
-#include "host/runner/loaded_gauge.h"
-#include "host/drawing/render.h"
+#include "host/drawing/bitmap.h"
+#include "host/reader/gauge_records.h"
 
 namespace host {
 namespace {
@@ -28,21 +29,40 @@ constexpr int kMinRowWidth = 1280;
 
 }  // namespace
 
-std::vector<std::filesystem::path> gaugeFiles(const std::filesystem::path& distDir) {
-    const std::filesystem::path dir = distDir / "gauges";
-    if (!std::filesystem::is_directory(dir)) throw std::runtime_error(dir.string() + ": no such directory");
+std::vector<std::filesystem::path> gaugeFiles(const std::vector<std::string>& arguments) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-        if (entry.is_regular_file() && entry.path().extension() == ".gau") files.push_back(entry.path());
-    if (files.empty()) throw std::runtime_error(dir.string() + ": no .gau files");
-    std::sort(files.begin(), files.end());
+    for (const std::string& argument : arguments) {
+        const std::filesystem::path path(argument);
+        std::error_code error;
+        if (!std::filesystem::is_directory(path, error)) {
+            if (!std::filesystem::exists(path, error)) throw std::runtime_error(argument + ": no such file or folder");
+            files.push_back(path);
+            continue;
+        }
+        // A bundle holds its plug-ins in gauges/.
+        const std::filesystem::path folder = std::filesystem::is_directory(path / "gauges", error) ? path / "gauges" : path;
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".gau") found.push_back(entry.path());
+        if (found.empty()) throw std::runtime_error(folder.string() + ": no .gau files");
+        std::sort(found.begin(), found.end());
+        files.insert(files.end(), found.begin(), found.end());
+    }
     return files;
 }
 
+// Read from the file alone: the size of the root element's bitmap.
 GaugeSize measureGauge(const std::filesystem::path& file) {
-    const LoadedGauge gauge(file);
-    const Renderer renderer(gauge);
-    return {file.stem().string(), renderer.width(), renderer.height()};
+    const PeFile pe = PeFile::read(file);
+    const ModuleView view(pe);
+    const GaugeRecords records = readGaugeRecords(view);
+    if (const Finding* error = records.firstError()) throw LoadError(error->rejection(pe.name()));
+    const Image face = loadBitmap(pe, records.elements.front().record.u32("bitmapId"));
+    return {file.stem().string(), face.width, face.height};
+}
+
+PanelConfig sampleConfig(const std::vector<GaugeSize>& sizes) {
+    return parsePanelConfig(sampleConfigText(layOutPanel(sizes)), "the sample panel");
 }
 
 PanelLayout layOutPanel(const std::vector<GaugeSize>& gauges) {
@@ -94,6 +114,29 @@ PanelLayout layOutPanel(const std::vector<GaugeSize>& gauges) {
     }
     layout.height = rows.empty() ? 2 * kMargin : y - kGap + kMargin;
     return layout;
+}
+
+std::string sampleConfigText(const PanelLayout& layout) {
+    char line[256];
+    std::string out =
+        "// Sample panel configuration: every gauge of this bundle at the size of its face\n"
+        "// bitmap, laid out as in preview/panel.png. Copy the window section into an\n"
+        "// aircraft's panel.cfg, renumbering the window to fit.\n"
+        "\n"
+        "[Window Titles]\n"
+        "Window00=Gauges\n"
+        "\n"
+        "[Window00]\n";
+    std::snprintf(line, sizeof line, "size_mm=%d,%d\n", layout.width, layout.height);
+    out += line;
+    out += "position=0\nvisible=1\nident=MAIN_PANEL\n\n";
+    int number = 0;
+    for (const Placement& g : layout.gauges) {
+        std::snprintf(line, sizeof line, "gauge%02d=%s!%s, %d, %d, %d, %d\n", number++, g.name.c_str(), g.name.c_str(),
+                      g.x, g.y, g.width, g.height);
+        out += line;
+    }
+    return out;
 }
 
 }  // namespace host

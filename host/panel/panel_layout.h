@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "host/panel/panel_config.h"
+
 namespace host {
 
-// The plug-ins in <dist>/gauges, by name. Throws std::runtime_error when there
-// are none.
-std::vector<std::filesystem::path> gaugeFiles(const std::filesystem::path& distDir);
+// The plug-ins the command line names: each argument a .gau file, a gauges
+// folder or a bundle folder holding gauges/. Folders are read in name order.
+// Throws std::runtime_error naming an argument that is none of these.
+std::vector<std::filesystem::path> gaugeFiles(const std::vector<std::string>& arguments);
 
 struct GaugeSize {
     std::string name;  // library and gauge name
@@ -31,7 +34,11 @@ struct PanelLayout {
 
 PanelLayout layOutPanel(const std::vector<GaugeSize>& gauges);
 
-// The size of a gauge's face (its root bitmap).
+// The size of a gauge's face (its root bitmap), read from the file alone.
 GaugeSize measureGauge(const std::filesystem::path& file);
+
+// The sample panel's configuration in the simulator's format, and the same read back.
+std::string sampleConfigText(const PanelLayout& layout);
+PanelConfig sampleConfig(const std::vector<GaugeSize>& sizes);
 
 }  // namespace host

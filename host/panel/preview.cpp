@@ -1,184 +1,293 @@
 #include "host/panel/preview.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <map>
+#include <set>
 
-#include "host/panel/panel_layout.h"
 #include "host/drawing/png.h"
+#include "host/panel/panel.h"
+#include "host/panel/panel_layout.h"
 
 namespace host {
 namespace {
 
-struct NamedState {
-    std::string name;
-    std::vector<Assignment> assignments;
+// Sample states for gauges whose pictures the records alone cannot drive:
+// `rest` joins every state of the gauge, `states` replace those derived from
+// its icons and needles.
+struct Sample {
+    std::string_view name;
+    std::vector<std::pair<std::string_view, std::string_view>> values;
 };
-
-// Sample values for gauges whose pictures the records alone cannot drive: the
-// gear legs read 0 (up) to 16383 (down), the fuel dials divide free-standing
-// variables, the radios show packed codes and frequencies, the DME free-standing
-// distances. `states` replace the resting state and the states derived from
-// icons and needles.
 struct GaugeSamples {
-    std::string gauge;
-    std::vector<Assignment> rest = {};
-    std::vector<NamedState> states = {};
+    std::string_view gauge;
+    Sample rest = {};
+    std::vector<Sample> states = {};
 };
 
-std::vector<NamedState> legs() {
-    return {{"up", {{333, 0}, {332, 0}, {334, 0}}},
-            {"travelling", {{333, 6000}, {332, 10000}, {334, 14000}}},
-            {"down", {{333, 16383}, {332, 16383}, {334, 16383}}}};
-}
-
-std::vector<NamedState> tank(std::uint32_t contents, std::uint32_t capacity) {
-    return {{"empty", {{contents, 0}, {capacity, 100}}},
-            {"half", {{contents, 50}, {capacity, 100}}},
-            {"full", {{contents, 100}, {capacity, 100}}}};
+std::vector<Sample> tank(std::string_view contents, std::string_view capacity) {
+    return {{"empty", {{contents, "0"}, {capacity, "100"}}},
+            {"half", {{contents, "50"}, {capacity, "100"}}},
+            {"full", {{contents, "100"}, {capacity, "100"}}}};
 }
 
 const std::vector<GaugeSamples> kSamples = {
-    {.gauge = "vorn_gear_pos", .states = legs()},
-    {.gauge = "PropOSKLeftFuel", .states = tank(304, 292)},
-    {.gauge = "PropOSKRightFuel", .states = tank(303, 298)},
-    {.gauge = "PropOSKLeftFuelVX", .states = tank(305, 290)},
-    {.gauge = "PropOSKRightFuelVX", .states = tank(305, 290)},
-    {.gauge = "oskxpnd", .rest = {{38, 0x1200}}},          // code 1200
-    {.gauge = "osknav2", .rest = {{27, 0x1345}}},          // 113.45
-    {.gauge = "oskdme", .rest = {{31, 12.7}, {35, 3.4}}},  // radio 1 and radio 2 distances
+    {.gauge = "vorn_gear_pos",
+     .states = {{"up", {{"gear.left", "0"}, {"gear.nose", "0"}, {"gear.right", "0"}}},
+                {"travelling", {{"gear.left", "37"}, {"gear.nose", "61"}, {"gear.right", "85"}}},
+                {"down", {{"gear.left", "100"}, {"gear.nose", "100"}, {"gear.right", "100"}}}}},
+    {.gauge = "PropOSKLeftFuel", .states = tank("fuel.left", "fuel.left.capacity")},
+    {.gauge = "PropOSKRightFuel", .states = tank("fuel.right", "fuel.right.capacity")},
+    {.gauge = "PropOSKLeftFuelVX", .states = tank("fuel.vx", "fuel.vx.capacity")},
+    {.gauge = "PropOSKRightFuelVX", .states = tank("fuel.vx", "fuel.vx.capacity")},
+    {.gauge = "oskxpnd", .rest = {"1200", {{"xpdr", "1200"}}}},
+    {.gauge = "osknav2", .rest = {"113.45", {{"nav2", "113.45"}}}},
+    {.gauge = "oskdme", .rest = {"12.7nm", {{"dme1", "12.7"}, {"dme2", "3.4"}}}},
+    // The red pointer stands where the main needle does not cover it.
+    {.gauge = "vorn_ASI",
+     .rest = {"rest", {{"airspeed.max", "250"}}},
+     .states = {{"100kt", {{"airspeed", "100"}}}, {"200kt", {{"airspeed", "200"}}}, {"320kt", {{"airspeed", "320"}}}}},
 };
 
-std::string gaugeName(const LoadedGauge& gauge) {
-    const char* name = gauge.headerVersion() == kHeaderVersion610 ? gauge.header610().name : gauge.header800().name;
-    std::string out;
-    for (const char* c = name; out.size() < 256 && gauge.checked<const char>(c, "gauge name") != '\0'; ++c) out += *c;
+std::vector<Assignment> assignmentsOf(const Sample& sample) {
+    std::vector<Assignment> out;
+    for (const auto& [name, value] : sample.values) out.push_back(parseAssignment(name, value));
     return out;
+}
+
+// A value in display units as a file name can hold it: "30inHg", "50pct".
+std::string fileWord(std::uint32_t token, double raw) {
+    const Variable* v = findVariable(token);
+    std::string text = v != nullptr ? formatDisplayValue(*v, raw) : std::to_string(token) + "-" + formatRawValue(token, raw);
+    std::string word;
+    for (const char c : text) {
+        if (c == ' ') continue;
+        word += c == '%' ? std::string("pct") : std::string(1, c);
+    }
+    return word;
 }
 
 struct Icon {
     std::uint32_t token, frameCount;
 };
 
-Icon iconOf(const LoadedGauge& gauge, const ElementHeader* element) {
-    const std::uint32_t token = gauge.headerVersion() == kHeaderVersion610
-                                    ? gauge.checked<IconElement610>(element, "icon").variable.token
-                                    : gauge.checked<IconElement>(element, "icon").variable.token;
-    return {token, frameCountOf(gauge, *element)};
+std::vector<Icon> iconsOf(const LoadedGauge& gauge) {
+    std::vector<Icon> icons;
+    for (const ElementHeader* element : gauge.elements()) {
+        if (element->kind != kIcon) continue;
+        const std::uint32_t token = gauge.headerVersion() == kHeaderVersion610
+                                        ? gauge.checked<IconElement610>(element, "icon").variable.token
+                                        : gauge.checked<IconElement>(element, "icon").variable.token;
+        // The clock drives no picture: the radios bind it and read their own state.
+        if (token != 0 && token != 1) icons.push_back({token, frameCountOf(gauge, *element)});
+    }
+    return icons;
+}
+
+bool isSwitch(std::uint32_t token) {
+    const Variable* v = findVariable(token);
+    return v != nullptr && v->format == Format::Switch;
 }
 
 std::vector<PreviewState> derivedStates(const LoadedGauge& gauge, const std::vector<Assignment>& rest) {
-    std::vector<Icon> icons;
-    std::vector<const NeedleElement*> needles;
-    for (const ElementHeader* element : gauge.elements()) {
-        if (element->kind == kIcon && iconOf(gauge, element).token != 0) icons.push_back(iconOf(gauge, element));
-        if (element->kind == kNeedle) {
-            const auto& needle = gauge.checked<NeedleElement>(element, "needle");
-            if (needle.variable.token != 0 && needle.scaleCount > 0) needles.push_back(&needle);
-        }
-    }
     std::vector<PreviewState> states;
+    const std::vector<Icon> icons = iconsOf(gauge);
     std::uint32_t frames = 0;
     for (const Icon& icon : icons) frames = std::max(frames, std::min(icon.frameCount, 16u));
     for (std::uint32_t k = 1; k < frames; ++k) {
-        PreviewState state{"frame" + std::to_string(k), rest, {}};
-        for (const Icon& icon : icons) state.assignments.push_back({icon.token, double(k)});
+        PreviewState state{fileWord(icons.front().token, k), rest, {}};
+        for (const Icon& icon : icons) state.assignments.push_back({icon.token, double(k), ""});
         states.push_back(state);
+    }
+    std::vector<const NeedleElement*> needles;
+    for (const ElementHeader* element : gauge.elements()) {
+        if (element->kind != kNeedle) continue;
+        const auto& needle = gauge.checked<NeedleElement>(element, "needle");
+        if (needle.variable.token != 0 && needle.scaleCount > 0) needles.push_back(&needle);
     }
     // One state per point of the longest table, named by that point's value.
     const NeedleElement* longest = nullptr;
     for (const NeedleElement* needle : needles)
-        if (longest == nullptr || scaleOf(gauge, *needle).size() > scaleOf(gauge, *longest).size()) longest = needle;
+        if (longest == nullptr || needle->scaleCount > longest->scaleCount) longest = needle;
     const std::size_t points = longest != nullptr ? scaleOf(gauge, *longest).size() : 0;
     for (std::size_t i = 0; i < points; ++i) {
         const double value = scaleOf(gauge, *longest)[i].value;
-        PreviewState state{"at-" + formatValue(longest->variable.token, value), rest, {}};
+        PreviewState state{fileWord(longest->variable.token, value), rest, {}};
         for (const NeedleElement* needle : needles) {
             const auto scale = scaleOf(gauge, *needle);
-            state.assignments.push_back({needle->variable.token, scale[std::min(i, scale.size() - 1)].value});
+            state.assignments.push_back({needle->variable.token, scale[std::min(i, scale.size() - 1)].value, ""});
         }
         states.push_back(state);
     }
     return states;
+}
+
+// "off" for a plate of switches at rest, else "rest".
+std::string restName(const LoadedGauge& gauge) {
+    const std::vector<Icon> icons = iconsOf(gauge);
+    bool needles = false;
+    for (const ElementHeader* element : gauge.elements()) needles = needles || element->kind == kNeedle;
+    const bool switches = !icons.empty() && !needles &&
+                          std::ranges::all_of(icons, [](const Icon& icon) { return isSwitch(icon.token); });
+    return switches ? "off" : "rest";
+}
+
+// The state on a freshly loaded gauge, so no state leaks into the next.
+Image showState(const std::filesystem::path& file, const PreviewState& state, std::vector<ClickResult>* clicks) {
+    Panel panel(file);
+    for (const Assignment& a : state.assignments) panel.variables().set(a.token, a.value);
+    panel.tick();
+    for (const auto& [x, y] : state.clicks) {
+        ClickResult result = panel.click(x, y);
+        if (clicks != nullptr) clicks->push_back(std::move(result));
+    }
+    Image picture = panel.picture();
+    if (!panel.problems().empty()) throw GaugeFault(panel.problems().front());
+    return picture;
+}
+
+// "click-xpdr.digit1.next", or "click-area3" for an area that sends no key event.
+std::string clickName(const std::vector<ClickResult>& clicks, int number) {
+    for (const ClickResult& click : clicks)
+        for (const HostCall& call : click.calls)
+            if (call.function == "sendKeyEvent") {
+                const KeyEvent* e = findKeyEvent(call.args.at(0));
+                return "click-" + (e != nullptr ? std::string(e->name) : std::to_string(call.args.at(0)));
+            }
+    return "click-area" + std::to_string(number);
+}
+
+void writeGaugePreviews(const std::filesystem::path& file, const std::vector<NamedState>& named,
+                        const std::filesystem::path& outDir, std::ostream& progress) {
+    const std::string name = file.stem().string();
+    std::vector<PreviewState> states;
+    std::vector<Assignment> rest;
+    std::vector<ClickableArea> areas;
+    {
+        Panel panel(file);
+        const LoadedGauge& gauge = *panel.gauges().front().gauge;
+        const auto samples = std::ranges::find(kSamples, gauge.headerName(), &GaugeSamples::gauge);
+        const bool sampled = samples != kSamples.end();
+        if (sampled) rest = assignmentsOf(samples->rest);
+        if (sampled && !samples->states.empty()) {
+            for (const Sample& sample : samples->states) {
+                PreviewState state{std::string(sample.name), rest, {}};
+                for (const Assignment& a : assignmentsOf(sample)) state.assignments.push_back(a);
+                states.push_back(state);
+            }
+        } else {
+            states = derivedStates(gauge, rest);
+        }
+        // The resting state last: where it looks like a named one (a needle held at its first point), that name stays.
+        if (!sampled || samples->states.empty() || !samples->rest.name.empty())
+            states.push_back(
+                {sampled && !samples->rest.name.empty() ? std::string(samples->rest.name) : restName(gauge), rest, {}});
+        areas = gauge.clickableAreas();
+    }
+
+    std::vector<Image> pictures;
+    std::vector<std::string> written, same;
+    auto write = [&](const std::string& state, const Image& picture) {
+        writePng(outDir / (name + "-" + state + ".png"), picture);
+        written.push_back(state);
+    };
+    for (const PreviewState& state : states) {
+        Image picture = showState(file, state, nullptr);
+        if (std::ranges::find(pictures, picture) != pictures.end()) {
+            same.push_back(state.name);
+            continue;
+        }
+        write(state.name, picture);
+        pictures.push_back(std::move(picture));
+    }
+    // Each area clicked once from rest: what each control does, kept even where it looks like another picture.
+    std::set<std::string> clickNames;
+    int number = 0;
+    for (const ClickableArea& area : areas) {
+        ++number;
+        PreviewState click{"", rest, {{area.x + area.width / 2, area.y + area.height / 2}}};
+        std::vector<ClickResult> results;
+        const Image picture = showState(file, click, &results);
+        std::string state = clickName(results, number);
+        if (!clickNames.insert(state).second) state += "-area" + std::to_string(number);
+        write(state, picture);
+    }
+    for (const NamedState& n : named) {
+        Panel panel(file);
+        runScenario(n.scenario, panel, {});
+        write(n.name, panel.draw());
+    }
+    const Image& face = pictures.front();
+    progress << face.width << "x" << face.height << ", " << written.size() << " pictures:";
+    for (const std::string& state : written) progress << " " << state;
+    if (!same.empty()) {
+        progress << " (looking the same as an earlier one:";
+        for (const std::string& state : same) progress << " " << state;
+        progress << ")";
+    }
+    progress << "\n";
 }
 
 }  // namespace
 
 std::vector<PreviewState> previewStates(const LoadedGauge& gauge) {
-    const std::string name = gaugeName(gauge);
-    const auto samples = std::find_if(kSamples.begin(), kSamples.end(), [&](const auto& s) { return s.gauge == name; });
-    const std::vector<Assignment> rest = samples != kSamples.end() ? samples->rest : std::vector<Assignment>{};
-
-    std::vector<PreviewState> states;
-    if (samples != kSamples.end() && !samples->states.empty()) {
-        for (const NamedState& s : samples->states) {
-            PreviewState state{s.name, rest, {}};
-            state.assignments.insert(state.assignments.end(), s.assignments.begin(), s.assignments.end());
-            states.push_back(state);
-        }
-    } else {
-        states.push_back({"rest", rest, {}});
-        const auto derived = derivedStates(gauge, rest);
-        states.insert(states.end(), derived.begin(), derived.end());
-    }
-    // Each area clicked once from rest: what each control does.
-    int number = 0;
-    for (const ClickableArea& area : gauge.clickableAreas())
-        states.push_back(
-            {"click" + std::to_string(++number), rest, {{area.x + area.width / 2, area.y + area.height / 2}}});
+    std::vector<PreviewState> states{{restName(gauge), {}, {}}};
+    for (PreviewState& state : derivedStates(gauge, {})) states.push_back(std::move(state));
     return states;
 }
 
-Image showState(Workbench& bench, const PreviewState& state) {
-    for (const Assignment& a : state.assignments) bench.gauge.set(a.token, a.value);
-    bench.gauge.tick();
-    for (const auto& [x, y] : state.clicks) bench.click(x, y);
-    return bench.picture();
+std::vector<NamedState> readNamedStates(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    if (error) throw ScenarioError(folder.string() + ": cannot read the named states: " + error.message());
+    std::ranges::sort(files);
+    std::vector<NamedState> states;
+    for (const auto& file : files) states.push_back({file.stem().string(), readScenario(file)});
+    return states;
 }
 
-void writePreviews(const std::filesystem::path& distDir, const std::filesystem::path& outDir, std::ostream& progress) {
-    const std::vector<std::filesystem::path> files = gaugeFiles(distDir);
+std::vector<std::string> writePreviews(const PreviewInput& input, const std::filesystem::path& outDir,
+                                       std::ostream& progress) {
     std::filesystem::create_directories(outDir);
-    std::vector<GaugeSize> sizes;
-    std::vector<Image> panelPictures;
     std::vector<std::string> failures;
-    for (std::size_t n = 0; n < files.size(); ++n) {
-        const std::string name = files[n].stem().string();
-        progress << "[" << n + 1 << "/" << files.size() << "] " << name << ": " << std::flush;
+    for (std::size_t n = 0; n < input.gauges.size(); ++n) {
+        const std::filesystem::path& file = input.gauges[n];
+        progress << "[" << n + 1 << "/" << input.gauges.size() << "] " << file.stem().string() << ": " << std::flush;
         try {
-            const std::vector<PreviewState> states = previewStates(Workbench(files[n]).gauge);
-            std::vector<Image> pictures;
-            std::string shown;
-            for (const PreviewState& state : states) {
-                Workbench bench(files[n]);  // each state from a freshly loaded gauge
-                Image picture = showState(bench, state);
-                if (std::find(pictures.begin(), pictures.end(), picture) != pictures.end()) continue;
-                writePng(outDir / (name + "-" + state.name + ".png"), picture);
-                pictures.push_back(std::move(picture));
-                shown += " " + state.name;
-            }
-            const Image& middle = pictures[pictures.size() / 2];
-            sizes.push_back({name, middle.width, middle.height});
-            panelPictures.push_back(middle);
-            progress << middle.width << "x" << middle.height << ", " << pictures.size() << " pictures:" << shown
-                     << "\n";
+            writeGaugePreviews(file, input.states, outDir, progress);
         } catch (const std::exception& error) {
-            progress << "failed: " << error.what() << "\n";
-            failures.push_back(name);
+            progress << "failed\n";
+            failures.push_back(error.what());
         }
     }
 
-    const PanelLayout layout = layOutPanel(sizes);
-    Image sheet(layout.width, layout.height, kPanelColour);
-    for (const Placement& place : layout.gauges) {
-        const Image& picture = panelPictures[place.gauge];
-        for (int y = 0; y < picture.height; ++y)
-            std::copy_n(&picture.at(0, y), picture.width, &sheet.at(place.x, place.y + y));
-    }
-    writePng(outDir / "panel.png", sheet);
-    progress << "panel.png: " << sheet.width << "x" << sheet.height << ", " << layout.gauges.size() << " gauges\n";
-    if (!failures.empty())
-        throw std::runtime_error(std::to_string(failures.size()) + " of " + std::to_string(files.size()) +
-                                 " gauges could not be shown (see above)");
+    std::vector<GaugeSize> sizes;
+    if (!input.panel)
+        for (const auto& file : input.gauges) {
+            try {
+                sizes.push_back(measureGauge(file));
+            } catch (const std::exception&) {
+                // reported with the gauge's own pictures above
+            }
+        }
+    const PanelConfig config = input.panel ? *input.panel : sampleConfig(sizes);
+    const std::filesystem::path gaugesDir = input.panel ? input.gaugesDir : input.gauges.front().parent_path();
+    auto drawPanel = [&](const std::string& name, const Scenario* scenario) {
+        Panel panel(config, gaugesDir);
+        if (scenario != nullptr) runScenario(*scenario, panel, {});
+        const Image picture = panel.picture();
+        writePng(outDir / name, picture);
+        progress << name << ": " << picture.width << "x" << picture.height << ", " << panel.gauges().size()
+                 << " gauges\n";
+        for (const std::string& problem : panel.problems())
+            if (std::ranges::find(failures, problem) == failures.end()) failures.push_back(problem);
+        return picture;
+    };
+    const auto cruise = std::ranges::find(input.states, std::string("cruise"), &NamedState::name);
+    for (const NamedState& state : input.states) drawPanel("panel-" + state.name + ".png", &state.scenario);
+    drawPanel("panel.png", cruise != input.states.end() ? &cruise->scenario : nullptr);
+    return failures;
 }
 
 }  // namespace host

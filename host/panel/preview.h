@@ -1,12 +1,15 @@
-// Previews: every plug-in of a bundle drawn in a few meaningful states, and a
-// contact sheet of the whole sample panel.
+// Previews: every plug-in drawn in states named for what they show, each click
+// area clicked once, and the panel and every gauge in each named state of the
+// aircraft.
 //
-// States come from the records: every icon's variable over the icon's frames,
-// every needle's variable over its scale table's values, and each clickable
-// area clicked once with the simulation answering. A small table gives sample
-// values where a gauge's pictures follow variables its elements do not name, or
-// read them on a scale of their own. A state whose picture repeats an earlier
-// one is left out.
+// A gauge's own states come from its records: its switches off and on, its
+// needles at each point of their scale tables (named by the value in display
+// units: "30inHg", "1500rpm"), each click area clicked once from rest (named by
+// the key event it sends). A small table gives sample states where a gauge's
+// pictures follow variables its elements do not name (fuel, gear, radios) or
+// where two needles share a dial (airspeed). A derived state whose picture
+// repeats an earlier one is left out and the progress line says so; click
+// pictures are all kept.
 #pragma once
 
 #include <filesystem>
@@ -16,8 +19,8 @@
 #include <vector>
 
 #include "host/drawing/image.h"
+#include "host/panel/panel_config.h"
 #include "host/panel/scenario.h"
-#include "host/panel/workbench.h"
 
 namespace host {
 
@@ -30,15 +33,25 @@ struct PreviewState {
 // The states to show a started gauge in; the first is its resting state.
 std::vector<PreviewState> previewStates(const LoadedGauge& gauge);
 
-// Sets the state's variables, runs a tick, clicks, and draws the result.
-Image showState(Workbench& bench, const PreviewState& state);
+// A named state of the aircraft, as shipped in states/ ("cold-and-dark", "cruise").
+struct NamedState {
+    std::string name;
+    Scenario scenario;
+};
+std::vector<NamedState> readNamedStates(const std::filesystem::path& folder);
 
-// The background of the sample panel around the gauges.
-constexpr Pixel kPanelColour{38, 40, 42, 255};
+struct PreviewInput {
+    std::vector<std::filesystem::path> gauges;
+    std::optional<PanelConfig> panel;  // default: the sample layout of the gauges
+    std::filesystem::path gaugesDir;   // where the panel's libraries are
+    std::vector<NamedState> states;
+};
 
-// Writes <out>/<gauge>-<state>.png for every plug-in in <dist>/gauges and the
-// contact sheet <out>/panel.png, with a progress line per gauge. Throws
-// std::runtime_error when a gauge cannot be shown (after trying the others).
-void writePreviews(const std::filesystem::path& distDir, const std::filesystem::path& outDir, std::ostream& progress);
+// Writes <out>/<gauge>-<state>.png for every gauge, <out>/panel-<state>.png for
+// each named state and <out>/panel.png (the cruise state, or the panel at rest
+// without named states), with a progress line per gauge. Goes on past a gauge
+// that cannot be shown; returns the lines saying which could not.
+std::vector<std::string> writePreviews(const PreviewInput& input, const std::filesystem::path& outDir,
+                                       std::ostream& progress);
 
 }  // namespace host

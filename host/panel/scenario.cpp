@@ -13,30 +13,37 @@ namespace {
 
 using json = nlohmann::json;
 
+constexpr std::size_t kMaxScenarioSize = 1 << 20;
+
 std::vector<Assignment> assignments(const json& object) {
-    if (!object.is_object()) throw ScenarioError("\"set\" takes an object of token: value");
+    if (!object.is_object()) throw ScenarioError("\"set\" takes an object of variable: value");
     std::vector<Assignment> out;
-    for (const auto& [token, value] : object.items()) {
+    for (const auto& [variable, value] : object.items()) {
         if (value.is_number())
-            out.push_back({parseToken(token), value.get<double>()});
+            out.push_back(parseAssignment(variable, value.dump()));
         else if (value.is_string())
-            out.push_back({parseToken(token), parseValue(value.get<std::string>())});
+            out.push_back(parseAssignment(variable, value.get<std::string>()));
         else
-            throw ScenarioError("token " + token + ": the value must be a number or a string holding one");
+            throw ScenarioError(variable + ": the value must be a number or a string holding one");
     }
     return out;
 }
 
-ScenarioStep step(const json& entry) {
+ScenarioStep step(const json& entry, const std::filesystem::path& folder) {
     if (!entry.is_object() || entry.size() != 1)
         throw ScenarioError("a step is an object with one of set, click, advance, render");
     const auto& [kind, argument] = *entry.items().begin();
     if (kind == "set") return SetStep{assignments(argument)};
     if (kind == "click") {
-        if (!argument.is_array() || argument.size() != 2 || !argument[0].is_number_integer() ||
-            !argument[1].is_number_integer())
-            throw ScenarioError("\"click\" takes [x, y] in gauge pixels");
-        return ClickStep{argument[0].get<int>(), argument[1].get<int>()};
+        auto point = [](const json& at) {
+            return at.is_array() && at.size() == 2 && at[0].is_number_integer() && at[1].is_number_integer();
+        };
+        if (point(argument)) return ClickStep{argument[0].get<int>(), argument[1].get<int>(), {}};
+        if (argument.is_object() && argument.size() == 2 && argument.contains("gauge") &&
+            argument["gauge"].is_string() && argument.contains("at") && point(argument["at"]))
+            return ClickStep{argument["at"][0].get<int>(), argument["at"][1].get<int>(),
+                             argument["gauge"].get<std::string>()};
+        throw ScenarioError("\"click\" takes [x, y] in panel pixels, or {\"gauge\": name, \"at\": [x, y]}");
     }
     if (kind == "advance") {
         if (!argument.is_number() || !(argument.get<double>() >= 0) || argument.get<double>() > 3600)
@@ -46,7 +53,7 @@ ScenarioStep step(const json& entry) {
     if (kind == "render") {
         if (!argument.is_string() || argument.get<std::string>().empty())
             throw ScenarioError("\"render\" takes the name of the PNG file to write");
-        return RenderStep{argument.get<std::string>()};
+        return RenderStep{folder / argument.get<std::string>()};
     }
     throw ScenarioError("unknown step \"" + kind + "\" (set, click, advance or render)");
 }
@@ -57,40 +64,65 @@ std::string withoutTag(const std::string& message) {
     return message.starts_with("[json.exception.") && end != std::string::npos ? message.substr(end + 2) : message;
 }
 
-}  // namespace
-
-std::uint32_t parseToken(std::string_view text) {
-    const bool hexadecimal = text.starts_with("0x") || text.starts_with("0X");
-    const std::string_view digits = hexadecimal ? text.substr(2) : text;
-    std::uint32_t token = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), token, hexadecimal ? 16 : 10);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
-        throw ScenarioError("'" + std::string(text) + "' is not a token (a number, decimal or 0x hexadecimal)");
-    return token;
+std::optional<std::uint32_t> token(std::string_view text) {
+    std::uint32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
+
+}  // namespace
 
 double parseValue(std::string_view text) {
     const std::string copy(text);
     char* end = nullptr;
     const double value = std::strtod(copy.c_str(), &end);
     if (copy.empty() || end != copy.c_str() + copy.size())
-        throw ScenarioError("'" + copy + "' is not a value (a number, such as 1500, 0.25, 0x1200 or nan)");
+        throw ScenarioError("'" + copy + "' is not a value (a number, such as 1500, 0.25, 0x1340 or nan)");
     return value;
+}
+
+Assignment parseAssignment(std::string_view variable, std::string_view value) {
+    const std::string shown = std::string(variable) + "=" + std::string(value);
+    if (const auto number = token(variable)) return {*number, parseValue(value), shown};
+    const Variable* known = findVariable(variable);
+    if (known == nullptr)
+        throw ScenarioError("'" + std::string(variable) +
+                            "' is not a variable (a name from `panelhost vars`, or a token number)");
+    try {
+        return {known->token, parseDisplayValue(*known, value), shown};
+    } catch (const std::invalid_argument& error) {
+        throw ScenarioError(error.what());
+    }
 }
 
 Assignment parseAssignment(std::string_view text) {
     const auto equals = text.find('=');
-    if (equals == std::string_view::npos) throw ScenarioError("'" + std::string(text) + "' is not TOKEN=VALUE");
-    return {parseToken(text.substr(0, equals)), parseValue(text.substr(equals + 1))};
+    if (equals == std::string_view::npos) throw ScenarioError("'" + std::string(text) + "' is not NAME=VALUE");
+    return parseAssignment(text.substr(0, equals), text.substr(equals + 1));
 }
 
-Scenario readScenario(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw ScenarioError(file.string() + ": cannot read the scenario file");
+std::string readVariableNames(const Panel& panel) {
+    std::string names;
+    for (const auto& [number, readers] : panel.readers()) {
+        if (!names.empty()) names += ", ";
+        const Variable* v = findVariable(number);
+        names += v != nullptr ? std::string(v->name) : std::to_string(number);
+    }
+    return names.empty() ? "none" : names;
+}
+
+void checkAssignmentsAreRead(const std::vector<Assignment>& assignments, const Panel& panel) {
+    for (const Assignment& a : assignments)
+        if (!panel.readers().contains(a.token))
+            throw ScenarioError(a.shown + ": nothing here reads " + tokenName(a.token) +
+                                "; the variables read are: " + readVariableNames(panel));
+}
+
+Scenario parseScenario(std::string_view text, const std::string& shownName, const std::filesystem::path& folder) {
     Scenario scenario;
     try {
-        const json document = json::parse(in);
+        const json document = json::parse(text);
         if (!document.is_object()) throw ScenarioError("a scenario is an object with \"set\" and \"steps\"");
         for (const auto& [key, value] : document.items())
             if (key != "set" && key != "steps") throw ScenarioError("unknown key \"" + key + "\" (set or steps)");
@@ -101,31 +133,48 @@ Scenario readScenario(const std::filesystem::path& file) {
         for (const json& entry : document["steps"]) {
             ++number;
             try {
-                scenario.steps.push_back(step(entry));
+                scenario.steps.push_back(step(entry, folder));
             } catch (const ScenarioError& error) {
                 throw ScenarioError("step " + std::to_string(number) + ": " + error.what());
             }
         }
     } catch (const json::exception& error) {
-        throw ScenarioError(file.string() + ": " + withoutTag(error.what()));
+        throw ScenarioError(shownName + ": " + withoutTag(error.what()));
     } catch (const ScenarioError& error) {
-        throw ScenarioError(file.string() + ": " + error.what());
+        throw ScenarioError(shownName + ": " + error.what());
     }
     return scenario;
 }
 
-void runScenario(const Scenario& scenario, Workbench& bench, const std::function<void(const ClickResult&)>& report) {
-    for (const Assignment& a : scenario.initial) bench.gauge.set(a.token, a.value);
-    bench.gauge.tick();
+Scenario readScenario(const std::filesystem::path& file) {
+    const std::string shown = file.string();
+    std::error_code error;
+    if (std::filesystem::is_directory(file, error)) throw ScenarioError(shown + ": is a directory, not a scenario");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ScenarioError(shown + ": cannot read: no such file");
+    std::string text(kMaxScenarioSize + 1, '\0');
+    in.read(text.data(), std::streamsize(text.size()));
+    text.resize(std::size_t(in.gcount()));
+    if (text.size() > kMaxScenarioSize) throw ScenarioError(shown + ": larger than a scenario can be (1 MiB)");
+    return parseScenario(text, shown, file.parent_path());
+}
+
+void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& report) {
+    for (const Assignment& a : scenario.initial) panel.variables().set(a.token, a.value);
+    panel.tick();
     for (const ScenarioStep& step : scenario.steps) {
-        if (const auto* set = std::get_if<SetStep>(&step))
-            for (const Assignment& a : set->assignments) bench.gauge.set(a.token, a.value);
-        else if (const auto* click = std::get_if<ClickStep>(&step))
-            report(bench.click(click->x, click->y));
-        else if (const auto* advance = std::get_if<AdvanceStep>(&step))
-            bench.advance(advance->ticks);
-        else if (const auto* render = std::get_if<RenderStep>(&step))
-            writePng(render->file, bench.picture());
+        if (const auto* set = std::get_if<SetStep>(&step)) {
+            for (const Assignment& a : set->assignments) panel.variables().set(a.token, a.value);
+        } else if (const auto* click = std::get_if<ClickStep>(&step)) {
+            const ClickResult result = click->gauge.empty() ? panel.click(click->x, click->y)
+                                                            : panel.clickGauge(click->gauge, click->x, click->y);
+            if (report.click && (click->gauge.empty() || result.gauge != nullptr)) report.click(result);
+        } else if (const auto* advance = std::get_if<AdvanceStep>(&step)) {
+            panel.advance(advance->ticks);
+        } else if (const auto* render = std::get_if<RenderStep>(&step)) {
+            writePng(render->file, panel.picture());
+            if (report.wrote) report.wrote(render->file);
+        }
     }
 }
 

@@ -1,18 +1,22 @@
-// Scenario files: a JSON description of what happens to a gauge on the
-// workbench, read completely before anything runs.
+// Scenario files: what happens on a panel, as JSON, read completely before
+// anything runs. The format, as `panelhost help scenario` shows it:
 //
 //   {
-//     "set": {"700": 1500, "38": "0x1200"},       variables before the first tick
+//     "set": {"battery": "on", "mp1": "30inHg", "nav2": "113.40", "700": 1500},
 //     "steps": [
-//       {"set": {"364": 1}},                       change variables
-//       {"click": [40, 60]},                       click at a gauge pixel
-//       {"advance": 1.5},                          let seconds of simulated time pass
-//       {"render": "after.png"}                    write the gauge as it shows now
+//       {"click": [40, 60]},          click at a panel pixel (a lone gauge's own pixel)
+//       {"click": {"gauge": "oskdme", "at": [64, 117]}},   click a gauge wherever it is placed
+//       {"advance": 1.5},             let seconds of simulated time pass
+//       {"set": {"cowlflaps": 50}},   change variables
+//       {"render": "after.png"}       write the panel as it shows now
 //     ]
 //   }
 //
-// Tokens are decimal or 0x hexadecimal; values are numbers, or strings holding
-// a number (hexadecimal, "nan" and "inf" included).
+// Variables go by catalogue name with values in display units (a number, or a
+// string with a unit: "30inHg", "2121.98psf", "on", "113.40", "1200"), or by
+// token number with raw values (numbers, or strings such as "0x1340" or "nan").
+// File names are relative to the scenario file. A click at a gauge the panel
+// does not have is skipped, so one named state serves any panel.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +28,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/panel/workbench.h"
+#include "host/panel/panel.h"
 
 namespace host {
 
@@ -35,25 +39,34 @@ struct ScenarioError : std::runtime_error {
 
 struct Assignment {
     std::uint32_t token;
-    double value;
+    double value;  // raw
+    std::string shown;  // as written, for messages
 };
 
-// "TOKEN=VALUE", as given to --set.
+// "NAME=VALUE" or "TOKEN=VALUE", as given to --set.
 Assignment parseAssignment(std::string_view text);
-std::uint32_t parseToken(std::string_view text);
+Assignment parseAssignment(std::string_view variable, std::string_view value);
+// A raw value: a number, 0x hexadecimal, nan or inf.
 double parseValue(std::string_view text);
+
+// The assignments naming a variable that nothing on the panel reads; throws
+// ScenarioError naming them and the variables that are read.
+void checkAssignmentsAreRead(const std::vector<Assignment>& assignments, const Panel& panel);
+// "battery, mp1 (391), 700": the variables a panel reads, by name where the catalogue has one.
+std::string readVariableNames(const Panel& panel);
 
 struct SetStep {
     std::vector<Assignment> assignments;
 };
 struct ClickStep {
     int x, y;
+    std::string gauge;  // when set, (x, y) are that gauge's own pixels wherever the panel places it
 };
 struct AdvanceStep {
     int ticks;  // of 1/18 s
 };
 struct RenderStep {
-    std::filesystem::path file;
+    std::filesystem::path file;  // already joined to the scenario's folder
 };
 using ScenarioStep = std::variant<SetStep, ClickStep, AdvanceStep, RenderStep>;
 
@@ -63,9 +76,14 @@ struct Scenario {
 };
 
 Scenario readScenario(const std::filesystem::path& file);
+Scenario parseScenario(std::string_view text, const std::string& shownName, const std::filesystem::path& folder);
 
 // Sets the initial variables, runs one tick, then the steps in order; each
-// click is reported through `report`.
-void runScenario(const Scenario& scenario, Workbench& bench, const std::function<void(const ClickResult&)>& report);
+// click and each picture written is reported.
+struct ScenarioReport {
+    std::function<void(const ClickResult&)> click;
+    std::function<void(const std::filesystem::path&)> wrote;
+};
+void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& report);
 
 }  // namespace host

@@ -1,19 +1,18 @@
 // The workbench's stand-in for the simulator: it answers the key events the
-// gauges send by changing the host variables they show, and lets time pass.
+// gauges send by changing the panel's variables (the catalogue says how), and
+// lets time pass.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
-#include "host/runner/loaded_gauge.h"
+#include "host/panel/catalogue.h"
+#include "host/runner/variables.h"
 
 namespace host {
-
-// The host keeps the NAV2 course here (its own choice: no gauge shows it).
-constexpr std::uint32_t kNav2CourseToken = 28;
-// Token 1 counts the host's ticks, this many to a simulated second.
-constexpr int kTicksPerSecond = 18;
 
 struct VariableChange {
     std::uint32_t token;
@@ -23,23 +22,28 @@ struct VariableChange {
 
 class Simulation {
 public:
-    // Answers the gauge's key events from now on; the gauge must outlive it.
-    explicit Simulation(LoadedGauge& gauge);
-    ~Simulation();
-    Simulation(const Simulation&) = delete;
-    Simulation& operator=(const Simulation&) = delete;
+    explicit Simulation(Variables& variables) : variables_(variables) {}
 
-    void answer(std::uint32_t keyEvent, std::uint32_t value);
-    // One tick of simulated time: token 1 counts one up, moving cowl flaps move.
+    // The tokens the panel's gauges read: a master switch counts only where the panel has it.
+    void setTokensOnPanel(std::set<std::uint32_t> tokens) { onPanel_ = std::move(tokens); }
+
+    // Answers a key event; what it changed goes to `changes`, why it did
+    // nothing to `notes`. The value sent with the event does not matter here.
+    void answer(std::uint32_t keyEvent);
+    // One tick of simulated time: the clock counts one up, moving cowl flaps move.
     void tick();
+    // Back to the start: every variable 0, nothing moving.
+    void reset();
 
-    // Every variable an answer changed, in order.
     std::vector<VariableChange> changes;
+    std::vector<std::string> notes;
 
 private:
+    bool powered(Power power) const;
     void change(std::uint32_t token, double value);
 
-    LoadedGauge& gauge_;
+    Variables& variables_;
+    std::set<std::uint32_t> onPanel_;
     std::optional<double> cowlFlapTarget_;
 };
 

@@ -158,10 +158,13 @@ private:
     json mouseRect(const MouseArea& area) const {
         static const char* const kKinds[] = {"end", "parent", "child", "endOfParent", "tooltip"};
         const RecordView& r = area.record;
-        json out{{"kind", area.kind < 5 ? kKinds[area.kind] : "unknown"},
-                 {"box", {r.i32("rectX"), r.i32("rectY"), r.i32("rectWidth"), r.i32("rectHeight")}},
-                 {"cursor", r.i32("cursor")},
-                 {"mouseFlags", hex(r.u32("mouseFlags"))}};
+        const std::int32_t x = r.i32("rectX"), y = r.i32("rectY"), w = r.i32("rectWidth"), h = r.i32("rectHeight");
+        json out{{"kind", area.kind < 5 ? kKinds[area.kind] : "unknown"}, {"box", {x, y, w, h}}};
+        // Parents and children lie inside their parent's box; "at" is where that puts them on the gauge.
+        if (area.kind == kRectParent || area.kind == kRectChild)
+            out["at"] = {area.originX + x, area.originY + y, w, h};
+        out["cursor"] = r.i32("cursor");
+        out["mouseFlags"] = hex(r.u32("mouseFlags"));
         if (area.kind == kRectTooltip)
             out["tooltip"] = printable(module_.text(r.u32("tooltipText"), kMaxNameLength).value_or(""), kMaxNameLength);
         else

@@ -6,6 +6,7 @@ namespace host {
 namespace {
 
 std::string located(const Finding& f) {
+    if (f.record.empty()) return f.message;
     std::string out = f.record + " at " + hexAddress(f.address);
     if (!f.field.empty()) out += " (" + f.field + ")";
     return out + ": " + f.message;

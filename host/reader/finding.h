@@ -12,12 +12,13 @@ enum class Severity { Error, Warning };
 struct Finding {
     Severity severity = Severity::Error;
     std::string check;   // the name of the check that found it, such as "pointers"
-    std::string record;  // "icon", "gauge header", "module", ...
+    std::string record;  // "icon", "gauge header", "module", ...; empty for the file as a whole
     std::uint32_t address = 0;
     std::string field;  // empty when the finding is about the whole record
     std::string message;
 
-    // "<file>: error: icon at 0x10003040 (children): ... [lists]"
+    // "<file>: error: icon at 0x10003040 (children): ... [lists]", or for the
+    // whole file "<file>: error: not a PE file (no MZ signature) [read]"
     std::string line(const std::string& file) const;
     // The same without the severity: how a refused file is reported.
     std::string rejection(const std::string& file) const;

@@ -32,10 +32,10 @@ public:
         if (linkage == nullptr || importTable == nullptr) return std::move(out_);
 
         const Origin exportOrigin{"export directory", module_.base(), ""};
-        out_.linkage = record(kLinkageLayout, module_.base() + linkage->rva, {exportOrigin.record, exportOrigin.address,
-                                                                               "Linkage"});
+        out_.linkage = record(kLinkageLayout, module_.base() + linkage->rva,
+                              {exportOrigin.record, exportOrigin.address, "Linkage"}, "exports");
         out_.importTable = record(kImportTableLayout, module_.base() + importTable->rva,
-                                  {exportOrigin.record, exportOrigin.address, "ImportTable"});
+                                  {exportOrigin.record, exportOrigin.address, "ImportTable"}, "exports");
         if (out_.linkage && out_.importTable) readHeader(*out_.linkage);
         return std::move(out_);
     }
@@ -46,9 +46,10 @@ private:
     }
 
     // The record at a pointer's target, when the whole of it lies inside the image.
-    std::optional<RecordView> record(const RecordLayout& layout, std::uint32_t address, const Origin& from) {
+    std::optional<RecordView> record(const RecordLayout& layout, std::uint32_t address, const Origin& from,
+                                     const char* check = "pointers") {
         if (module_.contains(address, layout.size)) return RecordView(module_, layout, address);
-        error("pointers", from,
+        error(check, from,
               std::string(layout.name) + " at " + hexAddress(address) +
                   (module_.contains(address, 1) ? " runs past the end of the image" : " lies outside the image"));
         return std::nullopt;
@@ -146,6 +147,12 @@ private:
                           " entries");
                 break;
             }
+            if (i > 0 && !module_.contains(entry, 4)) {
+                error("lists", originOf(*element, "children"), "children list at " + hexAddress(list) +
+                                                                   " runs out of the image after " +
+                                                                   std::to_string(i) + " entries");
+                break;
+            }
             const auto slot = record(kPointerLayout, entry, from);
             if (!slot) break;
             const std::uint32_t child = slot->u32("pointer");
@@ -164,7 +171,13 @@ private:
                                          std::to_string(kMaxFailureRecords) + " records");
                 break;
             }
-            const auto entry = record(kFailureRecordLayout, address + std::uint32_t(12 * i), from);
+            const std::uint32_t at = address + std::uint32_t(12 * i);
+            if (i > 0 && !module_.contains(at, kFailureRecordLayout.size)) {
+                error("lists", from, "failure list at " + hexAddress(address) + " runs out of the image after " +
+                                         std::to_string(i) + " records");
+                break;
+            }
+            const auto entry = record(kFailureRecordLayout, at, from);
             if (!entry) break;
             list.records.push_back(*entry);
             if (entry->u32("failureKey") == 0) break;
@@ -193,10 +206,14 @@ private:
         }
         scalePoints_ += count;
         const Origin from = originOf(needle, "scale");
+        if (!module_.contains(address, kNonlinearityPointLayout.size)) {
+            error("pointers", from, "scale table at " + hexAddress(address) + " lies outside the image");
+            return points;
+        }
         if (!module_.contains(address, count * kNonlinearityPointLayout.size)) {
-            error("pointers", from,
+            error("lists", from,
                   "scale table of " + std::to_string(count) + " points at " + hexAddress(address) +
-                      " does not lie inside the image");
+                      " runs out of the image");
             return points;
         }
         for (std::uint32_t i = 0; i < count; ++i)
@@ -222,7 +239,7 @@ GaugeRecords readGaugeRecords(const ModuleView& module) { return Reader(module).
 
 std::vector<MouseArea> readMouseList(const ModuleView& module, std::uint32_t address, std::vector<Finding>& findings) {
     std::vector<MouseArea> areas;
-    std::vector<std::pair<int, int>> origins{{0, 0}};
+    std::vector<std::pair<std::int64_t, std::int64_t>> origins{{0, 0}};
     for (std::size_t i = 0;; ++i) {
         const std::uint32_t at = address + std::uint32_t(i * kMouseRectLayout.size);
         auto problem = [&](const char* check, std::string message) {
@@ -234,8 +251,10 @@ std::vector<MouseArea> readMouseList(const ModuleView& module, std::uint32_t add
             return areas;
         }
         if (!module.contains(at, kMouseRectLayout.size)) {
-            problem("pointers", "mouse list at " + hexAddress(address) + " runs out of the image at entry " +
-                                    std::to_string(i));
+            problem(i == 0 ? "pointers" : "lists", "mouse list at " + hexAddress(address) +
+                                                       (i == 0 ? " lies outside the image"
+                                                               : " runs out of the image at entry " +
+                                                                     std::to_string(i)));
             return areas;
         }
         const std::uint32_t kind = module.u32(at);
@@ -245,22 +264,12 @@ std::vector<MouseArea> readMouseList(const ModuleView& module, std::uint32_t add
         switch (kind) {
             case kRectEnd:
                 if (origins.size() > 1)
-                    findings.push_back({Severity::Warning, "mouse-areas", "mouse rect", at, "",
-                                        std::to_string(origins.size() - 1) + " parent area(s) left open at the end"});
+                    problem("lists", std::to_string(origins.size() - 1) + " parent area(s) left open at the end");
                 return areas;
-            case kRectParent: {
-                const std::int64_t x = std::int64_t{ox} + rect.i32("rectX"), y = std::int64_t{oy} + rect.i32("rectY");
-                if (x != int(x) || y != int(y)) {
-                    problem("mouse-areas", "parent area puts its children out of range at (" + std::to_string(x) +
-                                               ", " + std::to_string(y) + ")");
-                    return areas;
-                }
-                origins.emplace_back(int(x), int(y));
-                break;
-            }
+            case kRectParent: origins.emplace_back(ox + rect.i32("rectX"), oy + rect.i32("rectY")); break;
             case kRectEndOfParent:
                 if (origins.size() == 1)
-                    problem("mouse-areas", "end of a parent area with no parent open");
+                    problem("lists", "end of a parent area with no parent open");
                 else
                     origins.pop_back();
                 break;
@@ -271,7 +280,7 @@ std::vector<MouseArea> readMouseList(const ModuleView& module, std::uint32_t add
                                         "text at " + hexAddress(rect.u32("tooltipText")) +
                                             " does not end within the image"});
                 break;
-            default: problem("mouse-areas", "unknown mouse rect kind " + std::to_string(kind)); break;
+            default: problem("lists", "unknown mouse rect kind " + std::to_string(kind)); break;
         }
     }
 }

@@ -42,7 +42,7 @@ struct FailureList {
 struct MouseArea {
     RecordView record;
     std::uint32_t kind = 0;
-    int originX = 0, originY = 0;  // the enclosing parent's box, in gauge pixels
+    std::int64_t originX = 0, originY = 0;  // the enclosing parent's box, in gauge pixels (nesting can add up past 32 bits)
 };
 
 struct GaugeRecords {

@@ -36,7 +36,7 @@ constexpr std::array kImportTable{
 constexpr std::array kHeaderStart{
     Field{"version", 0x00, U32},
     Field{"name", 0x04, Text},
-    Field{"rootSlot", 0x08, Data},
+    Field{"rootSlot", 0x08, Slots},
     Field{"queryRoutine", 0x0c, Code, true},
     Field{"installRoutine", 0x10, Code, true},
     Field{"initializeRoutine", 0x14, Code, true},
@@ -88,7 +88,7 @@ constexpr std::array kElementHeader{
     Field{"pivotX", 0x18, I32},
     Field{"pivotY", 0x1c, I32},
     Field{"gauge", 0x20, Data},
-    Field{"children", 0x28, Data, true},
+    Field{"children", 0x28, Slots, true},
     Field{"failures", 0x2c, Data, true},
     Field{"imageFlags", 0x30, U32},
 };

@@ -17,9 +17,10 @@ enum class FieldType {
     U32,
     I32,
     F64,
-    Code,  // address of a routine, callback or handler in the module's code
-    Data,  // address of another record
-    Text,  // address of NUL-terminated text
+    Code,   // address of a routine, callback or handler in the module's code
+    Data,   // address of a record the host writes into (its host words): writable data
+    Slots,  // address of element pointers the host only reads: the root slot, a children list
+    Text,   // address of NUL-terminated text
 };
 
 struct Field {
@@ -28,7 +29,7 @@ struct Field {
     FieldType type = FieldType::U32;
     bool nullable = false;  // a pointer that may be 0
 
-    bool isPointer() const { return type == FieldType::Code || type == FieldType::Data || type == FieldType::Text; }
+    bool isPointer() const { return type != FieldType::U32 && type != FieldType::I32 && type != FieldType::F64; }
     std::uint32_t size() const { return type == FieldType::F64 ? 8 : 4; }
 };
 

@@ -202,6 +202,10 @@ struct Watch {
 Watch watch;
 
 [[noreturn]] void watchdogLoop() {
+    // Signals for the process (Ctrl-C among them) are for the threads that expect them.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
     using Clock = std::chrono::steady_clock;
     std::uint32_t seen = 0;
     auto since = Clock::now();

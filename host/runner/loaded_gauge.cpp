@@ -49,7 +49,9 @@ void LoadedGauge::callEntry(const MappedImage& image, uint32_t reason) {
     if (refused && reason == kProcessAttach) throw LoadError(image.name() + ": library entry refused to load");
 }
 
-LoadedGauge::LoadedGauge(const std::filesystem::path& file, Options options) : options_(std::move(options)) {
+LoadedGauge::LoadedGauge(const std::filesystem::path& file, Options options)
+    : options_(std::move(options)),
+      variables_(options_.variables ? options_.variables : std::make_shared<Variables>()) {
     if (options_.libraryDir.empty()) options_.libraryDir = file.parent_path();
     PeFile pe = PeFile::read(file);
     // Nothing of a file runs before its records have read cleanly.
@@ -119,6 +121,11 @@ std::string LoadedGauge::textArgument(const char* text, const char* what) const 
                             std::to_string(kMaxTextArgument) + " characters");
         out += *c;
     }
+}
+
+std::string LoadedGauge::headerName() const {
+    const char* name = headerVersion() == kHeaderVersion610 ? header610().name : header800().name;
+    return textArgument(name, "gauge name");
 }
 
 GaugeHeader& LoadedGauge::header800() const { return *static_cast<GaugeHeader*>(header_); }
@@ -232,13 +239,6 @@ void LoadedGauge::doElementWork(Step step, ElementHeader* root, uint32_t) {
 // Variables.
 
 bool LoadedGauge::isPacked(uint32_t token) { return token == 27 || token == 38; }
-
-void LoadedGauge::set(uint32_t token, double value) { variables_[token] = value; }
-
-double LoadedGauge::get(uint32_t token) const {
-    auto found = variables_.find(token);
-    return found == variables_.end() ? 0.0 : found->second;
-}
 
 void LoadedGauge::checkWritable(void* pointer, std::size_t size, const char* what) const {
     if (!image_->writable(pointer, size))

@@ -16,6 +16,7 @@
 #include "host/runner/gauge_scope.h"
 #include "host/runner/containment.h"
 #include "host/runner/mapped_image.h"
+#include "host/runner/variables.h"
 
 namespace host {
 
@@ -47,11 +48,14 @@ struct HostImage {
     std::uint32_t words[8]{};
 };
 
+struct GaugeOptions {
+    std::filesystem::path libraryDir;           // where LoadLibraryA looks; default: the gauge's directory
+    std::shared_ptr<Variables> variables = {};  // the panel's; default: the gauge's own
+};
+
 class LoadedGauge {
 public:
-    struct Options {
-        std::filesystem::path libraryDir;  // where LoadLibraryA looks; default: the gauge's directory
-    };
+    using Options = GaugeOptions;
 
     // Reads the file, refusing it (LoadError) unless its records read cleanly,
     // maps it, calls its entry point, reads Linkage, writes the service table
@@ -70,10 +74,10 @@ public:
     void stop();
     void sendServiceCode(std::uint32_t code);  // straight to the GaugeCallback
 
-    // Host variables, token → value. Packed-decimal radio tokens hold the
-    // packed number (e.g. 0x1200 for code 1200).
-    void set(std::uint32_t token, double value);
-    double get(std::uint32_t token) const;
+    // Host variables, token → value, shared with the panel. Packed-decimal radio
+    // tokens hold the packed number (e.g. 0x1200 for code 1200).
+    void set(std::uint32_t token, double value) { variables_->set(token, value); }
+    double get(std::uint32_t token) const { return variables_->get(token); }
     static bool isPacked(std::uint32_t token);
 
     // Records.
@@ -82,6 +86,7 @@ public:
     Linkage& linkage() const { return *linkage_; }
     ImportTable& importTable() const { return *importTable_; }
     std::uint32_t headerVersion() const { return *static_cast<std::uint32_t*>(header_); }
+    std::string headerName() const;  // the gauge's name as its header gives it
     void* header() const { return header_; }
     GaugeHeader& header800() const;        // only for version 800
     GaugeHeader610& header610() const;     // only for version 610
@@ -151,7 +156,7 @@ private:
     Linkage* linkage_ = nullptr;
     ImportTable* importTable_ = nullptr;
     void* header_ = nullptr;
-    std::map<std::uint32_t, double> variables_;
+    std::shared_ptr<Variables> variables_;
     std::map<const ElementHeader*, ElementState> states_;
     MouseRect* installedMouseList_ = nullptr;
     HostImage* hostImage_;  // a page of its own, so a stray write through it hits nothing of the host's

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "host/reader/host_imports.h"
 #include "host/reader/text.h"
 #include "host/runner/containment.h"
 #include "host/runner/gauge_scope.h"
@@ -195,13 +196,6 @@ int HOST_CALL playSoundA(const char* name, void* module, uint32_t flags) {
 // msvcrt's fmod uses the C calling convention.
 double __attribute__((cdecl, force_align_arg_pointer)) crtFmod(double x, double y) { return __builtin_fmod(x, y); }
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if ((a[i] | 0x20) != (b[i] | 0x20)) return false;
-    return true;
-}
-
 }  // namespace
 
 // The table lies in a read-only page of its own: gauge code reaches it through
@@ -218,19 +212,15 @@ PanelServices* serviceTable() {
 }
 
 void* platformStandIn(std::string_view dll, std::string_view function) {
-    struct StandIn {
-        std::string_view dll, function;
-        void* address;
-    };
-    static const StandIn standIns[] = {
-        {"KERNEL32.dll", "LoadLibraryA", reinterpret_cast<void*>(&loadLibraryA)},
-        {"KERNEL32.dll", "GetProcAddress", reinterpret_cast<void*>(&getProcAddress)},
-        {"KERNEL32.dll", "FreeLibrary", reinterpret_cast<void*>(&freeLibrary)},
-        {"WINMM.dll", "PlaySoundA", reinterpret_cast<void*>(&playSoundA)},
-        {"msvcrt.dll", "fmod", reinterpret_cast<void*>(&crtFmod)},
-    };
-    for (const StandIn& standIn : standIns)
-        if (sameName(standIn.dll, dll) && standIn.function == function) return standIn.address;
+    const auto import = hostImport(dll, function);
+    if (!import) return nullptr;
+    switch (*import) {
+        case HostImport::LoadLibraryA: return reinterpret_cast<void*>(&loadLibraryA);
+        case HostImport::GetProcAddress: return reinterpret_cast<void*>(&getProcAddress);
+        case HostImport::FreeLibrary: return reinterpret_cast<void*>(&freeLibrary);
+        case HostImport::PlaySoundA: return reinterpret_cast<void*>(&playSoundA);
+        case HostImport::Fmod: return reinterpret_cast<void*>(&crtFmod);
+    }
     return nullptr;
 }
 

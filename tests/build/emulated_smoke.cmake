@@ -24,7 +24,7 @@ foreach(case "qelt_bat_mstr;40;60" "oskxpnd;98;77" "vorn_cowl_flap_switch;40;20"
     list(GET case 0 gauge)
     list(GET case 1 x)
     list(GET case 2 y)
-    panelhost(info ${GAUGE_DIR}/${gauge}.gau)
+    panelhost(info ${GAUGE_DIR}/${gauge}.gau --json)
     if(NOT output MATCHES "\"name\": \"${gauge}\"")
         message(FATAL_ERROR "info ${gauge} under qemu-i386 does not describe the gauge:\n${output}")
     endif()

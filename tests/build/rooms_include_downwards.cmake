@@ -4,7 +4,7 @@ if(NOT DEFINED HOST_DIR)
     message(FATAL_ERROR "HOST_DIR not set")
 endif()
 
-set(rooms reader runner drawing panel commands bundle)
+set(rooms reader checks runner drawing panel live commands bundle)
 set(failures "")
 foreach(room IN LISTS rooms)
     list(FIND rooms ${room} level)

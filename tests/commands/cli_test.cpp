@@ -1,7 +1,8 @@
-// The panelhost program: render, click, scenarios, previews and the sample
-// configuration as a user runs them, and one clear line with a non-zero exit
-// status for bad input.
+// The panelhost program: render, click, scenarios, previews, the sample
+// configuration and lint as a user runs them, and one clear line with a
+// non-zero exit status for bad input.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +11,17 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
+#include "host/checks/checks.h"
+#include "host/panel/panel.h"
 #include "host/panel/panel_layout.h"
-#include "host/panel/workbench.h"
 #include "support.h"
 
 namespace {
@@ -76,50 +82,84 @@ TEST_F(Cli, RenderDrawsWhatTheWorkbenchShows) {
     const Run r = run("render " + gauge("vorn_RPM_1") + " --set 700=1500 -o rpm.png");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    host::Workbench bench(test::gaugePath("vorn_RPM_1"), {test::emptyDir()});
-    bench.gauge.set(700, 1500);
+    host::Panel bench(test::gaugePath("vorn_RPM_1"), {test::emptyDir()});
+    bench.variables().set(700, 1500);
     EXPECT_EQ(readPng(dir / "rpm.png"), bench.picture());  // the needle at the 1500 point (render_test)
+
+    // The same by name and in display units: 30 in. Hg is 30 × 70.7328 pounds per square foot.
+    const Run mp = run("render " + gauge("vorn_MP_1") + " --set mp1=30inHg -o mp.png");
+    ASSERT_EQ(mp.status, 0) << mp.err;
+    host::Panel manifold(test::gaugePath("vorn_MP_1"), {test::emptyDir()});
+    manifold.variables().set(391, 30 * 70.7328);
+    EXPECT_EQ(readPng(dir / "mp.png"), manifold.picture());
 }
 
 TEST_F(Cli, ClickReportsTheKeyEventTheAnswerAndTheNewFrame) {
     const Run r = run("click " + gauge("qelt_bat_mstr") + " 40 60 -o after.png");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("area 3,2 73x128 (cursor 5), handler returned 0"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("key event 66241 (value 0)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("variable 364: 0 -> 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("key event 66241 battery.toggle (value 0)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("variable 364 battery: off -> on"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("element 1 (icon, bitmap 0x1100) shows frame 0 -> frame 1"), std::string::npos) << r.out;
-    host::Workbench lever(test::gaugePath("qelt_bat_mstr"), {test::emptyDir()});
-    lever.gauge.set(364, 1);
+    host::Panel lever(test::gaugePath("qelt_bat_mstr"), {test::emptyDir()});
+    lever.variables().set(364, 1);
     EXPECT_EQ(readPng(dir / "after.png"), lever.picture());
 
     const Run miss = run("click " + gauge("qelt_bat_mstr") + " 1 1");
     EXPECT_EQ(miss.status, 0);
-    EXPECT_EQ(miss.out, "click (1, 1): no clickable area\n");
+    EXPECT_EQ(miss.out, "click (1, 1) on qelt_bat_mstr: no clickable area\n");
+}
+
+// A radio's areas lie inside parents; the report gives the box on the gauge.
+TEST_F(Cli, ClickOnARadioGivesTheAreaInGaugePixelsAndNames) {
+    const Run r = run("click " + gauge("oskxpnd") + " 130 65 --set xpdr=1200");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("area 120,55 42x45 (cursor 1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("key event 65652 xpdr.digit2.next (value 1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("variable 38 xpdr: 1200 -> 1300"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, ASoundFileMissingFromTheWorkingDirectoryIsSaidSo) {
+    const Run r = run("click " + gauge("PropOSKdeice") + " 30 50");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("PlaySoundA \"sound\\click.wav\" returned 0 (no file sound\\click.wav from the working "
+                         "directory " +
+                         dir.string() + ")"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST_F(Cli, ScenarioStepsRunInOrder) {
-    std::ofstream(dir / "spring.json") << R"({
-        "set": {"1": 0},
+    // File names are relative to the scenario's own folder.
+    fs::create_directories(dir / "scenarios");
+    std::ofstream(dir / "scenarios" / "spring.json") << R"({
+        "set": {"clock": 0},
         "steps": [
             {"click": [40, 20]},
             {"render": "open.png"},
             {"advance": 1},
             {"render": "back.png"},
-            {"set": {"0x16a": "0.5"}}
+            {"set": {"362": "0.5"}}
         ]})";
-    const Run r = run("render " + gauge("vorn_cowl_flap_switch") + " --scenario spring.json -o last.png");
+    const Run r = run("render " + gauge("vorn_cowl_flap_switch") + " --scenario scenarios/spring.json -o last.png");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("key event 66243 (value 0)"), std::string::npos) << r.out;
-    const host::Image open = readPng(dir / "open.png"), back = readPng(dir / "back.png");
+    EXPECT_NE(r.out.find("key event 66243 cowlflaps.open (value 0)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrote scenarios/open.png\nwrote scenarios/back.png\n"), std::string::npos) << r.out;
+    const host::Image open = readPng(dir / "scenarios" / "open.png"), back = readPng(dir / "scenarios" / "back.png");
     ASSERT_GT(open.width, 0);
     EXPECT_NE(open, back);  // the lever sprang back after one second
     EXPECT_EQ(back, readPng(dir / "last.png"));
+
+    // A scenario that writes its own pictures needs no -o.
+    EXPECT_EQ(run("render " + gauge("vorn_cowl_flap_switch") + " --scenario scenarios/spring.json").status, 0);
 }
 
 TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
     std::ofstream(dir / "broken.json") << R"({"set": {"700": 1500},)";
     std::ofstream(dir / "badstep.json") << R"({"steps": [{"advance": 1}, {"jump": 2}]})";
-    std::ofstream(dir / "badtoken.json") << R"({"set": {"rpm": 1500}})";
+    std::ofstream(dir / "badname.json") << R"({"set": {"rpm": 1500}})";
+    std::ofstream(dir / "badvalue.json") << R"({"set": {"battery": "maybe"}})";
+    fs::create_directories(dir / "folder.gau");
     struct Case {
         std::string arguments;
         int status;
@@ -127,22 +167,35 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
     };
     const std::string rpm = gauge("vorn_RPM_1");
     const Case cases[] = {
-        {"render " + rpm + " --set abc=1 -o x.png", 2, "'abc' is not a token"},
-        {"render " + rpm + " --set 700 -o x.png", 2, "'700' is not TOKEN=VALUE"},
+        {"render " + rpm + " --set abc=1 -o x.png", 2, "'abc' is not a variable (a name from `panelhost vars`"},
+        {"render " + rpm + " --set 700 -o x.png", 2, "'700' is not NAME=VALUE"},
         {"render " + rpm + " --set 700=fast -o x.png", 2, "'fast' is not a value"},
+        {"render " + rpm + " --set mp1=fast -o x.png", 2, "'fast' is not a value for mp1 (a number in inHg"},
+        {"render " + rpm + " --set xpdr=1280 -o x.png", 2, "'1280' is not a value for xpdr (four digits 0 to 7"},
+        // A variable nothing on the gauge reads, and what it does read.
+        {"render " + rpm + " --set 99999=5 -o x.png", 2, "99999=5: nothing here reads 99999; the variables read are: rpm1"},
+        {"render " + gauge("vorn_RPM_2") + " --set 700=1500 -o x.png", 2,
+         "nothing here reads 700 rpm1; the variables read are: rpm2"},
         {"render " + rpm + " --ticks 0 -o x.png", 2, "--ticks must be 1 to 64800"},
+        {"render " + rpm + " --watchdog never -o x.png", 2, "--watchdog takes seconds"},
         {"render " + rpm + " --bogus 1 -o x.png", 2, "render takes no option --bogus"},
         {"render " + rpm, 2, "render needs -o out.png"},
-        {"render missing.gau -o x.png", 1, "missing.gau"},
-        {"render " + rpm + " --scenario nosuch.json -o x.png", 1, "nosuch.json: cannot read the scenario file"},
+        {"render gauges/missing.gau -o x.png", 1, "gauges/missing.gau: cannot read: no such file"},
+        {"render folder.gau -o x.png", 1, "folder.gau: cannot read: it is a directory"},
+        {"render " + rpm + " --scenario nosuch.json -o x.png", 1, "nosuch.json: cannot read: no such file"},
         {"render " + rpm + " --scenario broken.json -o x.png", 1, "broken.json: parse error"},
         {"render " + rpm + " --scenario badstep.json -o x.png", 1, "badstep.json: step 2: unknown step \"jump\""},
-        {"render " + rpm + " --scenario badtoken.json -o x.png", 1, "badtoken.json: 'rpm' is not a token"},
+        {"render " + rpm + " --scenario badname.json -o x.png", 1, "badname.json: 'rpm' is not a variable"},
+        {"render " + rpm + " --scenario badvalue.json -o x.png", 1, "'maybe' is not a value for battery (on or off)"},
+        {"render --panel nowhere.cfg -o x.png", 1, "gauges: no gauges folder"},
         {"click " + rpm + " one 2", 2, "X must be a whole number"},
         {"click " + rpm + " 1", 2, "usage: panelhost click"},
-        {"preview nowhere -o previews", 1, "nowhere/gauges: no such directory"},
-        {"bench nowhere", 1, "nowhere/gauges: no such directory"},
+        {"click " + rpm + " 300 20", 2, "(300, 20) lies outside the 256x256 gauge"},
+        {"preview nowhere -o previews", 1, "nowhere: no such file or folder"},
+        {"bench nowhere", 1, "nowhere: no such file or folder"},
+        {"info " + rpm + " extra", 2, "usage: panelhost info"},
         {"frobnicate", 2, "unknown command 'frobnicate'"},
+        {"help frobnicate", 2, "no help on 'frobnicate'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -156,16 +209,109 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
     }
 }
 
-TEST_F(Cli, EveryCommandHasHelp) {
-    for (const char* command : {"info", "render", "click", "preview", "config", "bench"}) {
-        const Run r = run(std::string(command) + " --help");
-        EXPECT_EQ(r.status, 0) << command;
-        EXPECT_TRUE(r.out.starts_with(std::string("usage: panelhost ") + command)) << r.out;
+// Help teaches: every option explained, the value formats, an example.
+TEST_F(Cli, EveryCommandHasHelpThatTeaches) {
+    const std::string commands[] = {"info", "lint", "vars", "render", "click", "preview", "config", "bench", "serve"};
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const Run r = run(command + " --help");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out.starts_with("usage: panelhost " + command)) << r.out;
+        EXPECT_NE(r.out.find("Example"), std::string::npos) << r.out;
+        EXPECT_EQ(run("help " + command).out, r.out);
     }
+    for (const char* command : {"render", "click", "vars"})
+        EXPECT_NE(run(std::string(command) + " --help").out.find("--set mp1=30inHg"), std::string::npos) << command;
+    EXPECT_NE(run("click --help").out.find("pixels from the top-left corner"), std::string::npos);
     const Run all = run("--help");
     EXPECT_EQ(all.status, 0);
-    for (const char* command : {"info", "render", "click", "preview", "config", "bench"})
-        EXPECT_NE(all.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    for (const std::string& command : commands)
+        EXPECT_NE(all.out.find("\n  " + command + " "), std::string::npos) << command;
+    EXPECT_NE(run("help scenario").out.find("\"advance\""), std::string::npos);
+    EXPECT_TRUE(run("--version").out.starts_with("panelhost "));
+}
+
+TEST_F(Cli, LintPrintsOneLinePerFindingThenASummary) {
+    const std::string fixtures = FIXTURE_DIR;
+    const std::string frame = fixtures + "/lint_missing_frame.gau", offFace = fixtures + "/lint_lever_off_face.gau";
+    const std::string frameLine = frame + ": error: icon at 0x10002240 (bitmapId): bitmap 0x1102 (frame 2 of 3, "
+                                          "bitmapId + 2) is not among the module's bitmaps [bitmaps]\n";
+    const std::string offFaceLine = offFace + ": warning: icon at 0x10002240 (posX): the position (80, 1) lies off "
+                                              "the face, 80 x 135 [placement]\n";
+    const std::string shipped = std::to_string(std::distance(fs::directory_iterator(kGauges), {}));
+    fs::create_directory(dir / "empty");
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"lint " + shellWord(kGauges), 0, shipped + " files checked: 0 errors, 0 warnings\n"},
+        {"lint --strict " + shellWord(kGauges), 0, shipped + " files checked: 0 errors, 0 warnings\n"},
+        {"lint " + frame, 1, frameLine + "1 file checked: 1 error, 0 warnings\n"},
+        {"lint " + offFace, 0, offFaceLine + "1 file checked: 0 errors, 1 warning\n"},
+        {"lint --strict " + offFace, 1, offFaceLine + "1 file checked: 0 errors, 1 warning\n"},
+        {"lint nosuch.gau " + offFace, 1,
+         "nosuch.gau: error: cannot read: no such file [read]\n" + offFaceLine +
+             "2 files checked: 1 error, 1 warning\n"},
+        {"lint empty", 1, "empty: error: a directory with no .gau files [read]\n1 file checked: 1 error, 0 warnings\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Run r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    for (const char* arguments : {"lint", "lint --json", "lint --bogus x.gau"}) {
+        const Run r = run(arguments);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_TRUE(r.err.starts_with("panelhost lint: ")) << r.err;
+    }
+}
+
+TEST_F(Cli, LintJsonHoldsTheChecksAndEveryFinding) {
+    const std::string fixtures = FIXTURE_DIR;
+    const Run r = run("lint --json " + fixtures + "/lint_missing_frame.gau " + fixtures + "/lint_lever_off_face.gau");
+    EXPECT_EQ(r.status, 1);
+    const auto report = nlohmann::json::parse(r.out);
+    std::vector<std::string> names;
+    for (const auto& check : report["checks"]) names.push_back(check["name"]);
+    std::vector<std::string> table;
+    for (const host::Check& check : host::checks()) table.emplace_back(check.name);
+    EXPECT_EQ(names, table);
+    EXPECT_EQ(report["files"][0]["file"], fixtures + "/lint_missing_frame.gau");
+    EXPECT_EQ(report["files"][0]["findings"][0],
+              nlohmann::json({{"severity", "error"},
+                              {"check", "bitmaps"},
+                              {"record", "icon"},
+                              {"address", "0x10002240"},
+                              {"field", "bitmapId"},
+                              {"message",
+                               "bitmap 0x1102 (frame 2 of 3, bitmapId + 2) is not among the module's bitmaps"}}));
+    EXPECT_EQ(report["files"][1]["findings"][0]["check"], "placement");
+    EXPECT_EQ(report["errors"], 1);
+    EXPECT_EQ(report["warnings"], 1);
+}
+
+TEST_F(Cli, LintHelpListsEveryCheck) {
+    const Run r = run("lint --help");
+    EXPECT_EQ(r.status, 0);
+    for (const host::Check& check : host::checks())
+        EXPECT_NE(r.out.find("\n  " + std::string(check.name) + " "), std::string::npos) << check.name;
+    EXPECT_NE(r.out.find("version-610 gauge hands its mouse list to the host only while it runs"), std::string::npos);
+}
+
+// Describing reads the file alone, so an import the host lacks is listed, not refused.
+TEST_F(Cli, InfoListsAnImportTheHostLacks) {
+    std::ifstream in(test::gaugePath("vorn_gear_pos"), std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    bytes.replace(bytes.find("LoadLibraryA"), 12, "LoadLibraryW");
+    std::ofstream(dir / "import.gau", std::ios::binary) << bytes;
+    const Run r = run("info import.gau");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("KERNEL32.dll!LoadLibraryW (not one the host provides"), std::string::npos) << r.out;
+    EXPECT_NE(run("info import.gau --json").out.find("\"KERNEL32.dll!LoadLibraryW\""), std::string::npos);
 }
 
 TEST_F(Cli, ConfigPlacesEveryGaugeAtItsSize) {
@@ -183,7 +329,7 @@ TEST_F(Cli, ConfigPlacesEveryGaugeAtItsSize) {
         EXPECT_EQ(m[2], m[3]);  // library and gauge share the name
         placed[m[2]] = {std::stoi(m[4]), std::stoi(m[5]), std::stoi(m[6]), std::stoi(m[7])};
     }
-    const auto files = host::gaugeFiles(kDist);
+    const auto files = host::gaugeFiles({kDist});
     EXPECT_EQ(placed.size(), files.size());
     for (const fs::path& file : files) {
         const host::GaugeSize size = host::measureGauge(file);
@@ -194,10 +340,85 @@ TEST_F(Cli, ConfigPlacesEveryGaugeAtItsSize) {
     EXPECT_NE(r.out.find("[Window00]\n"), std::string::npos);
 }
 
+TEST_F(Cli, VarsListsEveryVariableThePanelReadsByNameWithUnitsAndReaders) {
+    ASSERT_EQ(run("config " + shellWord(kDist) + " -o panel.cfg").status, 0);
+    const Run r = run("vars --panel panel.cfg --gauges " + shellWord(kGauges) + " --json");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto vars = nlohmann::json::parse(r.out);
+    std::map<std::uint32_t, nlohmann::json> byToken;
+    for (const auto& v : vars["variables"]) byToken[v["token"].get<std::uint32_t>()] = v;
+    // Every token any shipped gauge binds or refreshes: every {"token": n} its description holds.
+    for (const auto& entry : fs::directory_iterator(EXPECTATION_DIR)) {
+        std::ifstream in(entry.path());
+        const std::string gaugeName = entry.path().stem().string();
+        std::function<void(const nlohmann::json&)> check = [&](const nlohmann::json& node) {
+            if (node.is_object() && node.contains("token") && node["token"] != 0) {
+                const auto token = node["token"].get<std::uint32_t>();
+                ASSERT_TRUE(byToken.contains(token)) << gaugeName << " reads " << token;
+                const auto& readers = byToken[token]["readers"];
+                EXPECT_NE(std::find(readers.begin(), readers.end(), gaugeName), readers.end()) << token;
+            }
+            if (node.is_structured())
+                for (const auto& child : node) check(child);
+        };
+        check(nlohmann::json::parse(in));
+    }
+    EXPECT_EQ(byToken[391]["name"], "mp1");
+    EXPECT_EQ(byToken[391]["unit"], "inHg");
+    EXPECT_EQ(byToken[391]["readers"], nlohmann::json::array({"vorn_MP_1"}));
+    EXPECT_EQ(byToken[364]["unit"], "on/off");
+    EXPECT_EQ(byToken[27]["unit"], "MHz");
+    for (const auto& v : vars["variables"]) EXPECT_FALSE(v["name"].is_null()) << v.dump();  // all catalogued
+    std::set<std::string> events;
+    for (const auto& e : vars["keyEvents"]) events.insert(e["name"].get<std::string>());
+    for (const char* event : {"battery.toggle", "cowlflaps.open", "flaps.up", "xpdr.digit4.next", "deice.carb4.toggle"})
+        EXPECT_TRUE(events.contains(event)) << event;
+
+    const Run text = run("vars " + gauge("vorn_MP_1"));
+    EXPECT_NE(text.out.find("mp1"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("inHg"), std::string::npos) << text.out;
+}
+
+TEST_F(Cli, RenderOfAPanelGoesOnPastAGaugeThatCannotRun) {
+    std::ofstream(dir / "panel.cfg") << "[Window00]\ngauge00=vorn_RPM_1!vorn_RPM_1, 0, 0\n"
+                                        "gauge01=missing!missing, 300, 0, 50, 50\n";
+    const Run r = run("render --panel panel.cfg --gauges " + shellWord(kGauges) + " -o panel.png");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.gau: cannot read: no such file"), std::string::npos) << r.err;
+    const host::Image picture = readPng(dir / "panel.png");
+    EXPECT_EQ(picture.width, 350);
+}
+
+TEST_F(Cli, AreasAreDrawnOverThePicture) {
+    ASSERT_EQ(run("render " + gauge("qelt_bat_mstr") + " -o plain.png").status, 0);
+    ASSERT_EQ(run("render " + gauge("qelt_bat_mstr") + " --areas -o areas.png").status, 0);
+    const host::Image plain = readPng(dir / "plain.png"), areas = readPng(dir / "areas.png");
+    EXPECT_NE(plain, areas);
+    EXPECT_EQ(areas.at(3, 64), (host::Pixel{255, 200, 0, 255}));  // the left edge of the box 3, 2, 73 x 128
+    EXPECT_EQ(areas.at(75, 64), (host::Pixel{255, 200, 0, 255}));
+}
+
+TEST_F(Cli, InfoNamesWhatItShowsAndRunsNothing) {
+    const Run r = run("info " + gauge("vorn_MP_1"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("needle bitmap 0x1100 at 131,124 pivot 35,9, 391 mp1"), std::string::npos) << r.out;
+    const Run json = run("info " + gauge("oskxpnd") + " --run --json");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto description = nlohmann::json::parse(json.out);
+    EXPECT_EQ(description["mouseRects"][2]["at"], nlohmann::json::array({77, 55, 42, 45}));
+    EXPECT_EQ(description["elements"]["children"][0]["y"]["variable"]["name"], "xpdr");
+    // Reading runs nothing: the entry that would refuse to load is never called.
+    const Run refused = run("info " + shellWord(fs::path(FIXTURE_DIR) / "broken_refusing_entry.gau"));
+    EXPECT_EQ(refused.status, 0) << refused.err;
+    EXPECT_NE(run("info " + shellWord(fs::path(FIXTURE_DIR) / "broken_refusing_entry.gau") + " --run").err.find(
+                  "library entry refused to load"),
+              std::string::npos);
+}
+
 TEST_F(Cli, PreviewShowsEveryPlugInAndThePanel) {
     const Run r = run("preview " + shellWord(kDist) + " -o previews");
     ASSERT_EQ(r.status, 0) << r.err;
-    const auto files = host::gaugeFiles(kDist);
+    const auto files = host::gaugeFiles({kDist});
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), std::ptrdiff_t(files.size() + 1)) << r.out;
     for (const fs::path& file : files) {
         const std::string name = file.stem().string();
@@ -206,6 +427,11 @@ TEST_F(Cli, PreviewShowsEveryPlugInAndThePanel) {
             if (entry.path().filename().string().starts_with(name + "-")) ++pictures;
         EXPECT_GE(pictures, 2) << name;  // at rest, and changed
     }
+    // Named for what they show.
+    for (const char* picture : {"vorn_MP_1-30inHg.png", "qelt_bat_mstr-on.png", "qelt_bat_mstr-off.png",
+                                "qelt_bat_mstr-click-battery.toggle.png", "vorn_cowl_flap_pos-50pct.png",
+                                "vorn_gear_pos-down.png", "oskxpnd-click-xpdr.digit4.next.png"})
+        EXPECT_TRUE(fs::exists(dir / "previews" / picture)) << picture;
     const host::Image panel = readPng(dir / "previews" / "panel.png");
     EXPECT_GT(panel.width, 1000);
     EXPECT_GT(panel.height, 1000);

@@ -1,8 +1,9 @@
 // libFuzzer target over the static reader: any bytes go through what
-// `panelhost info` does with a file (the PE image, its relocations, imports,
-// exports and resources, every record reached from Linkage, the description
-// and its JSON text). A LoadError is the clean answer to a bad file; anything
-// else that escapes, a sanitizer report, a hang or a greedy input is a finding.
+// `panelhost info --json` and `panelhost lint` do with a file (the PE image,
+// its relocations, imports, exports and resources, every record reached from
+// Linkage, every check, the description and its JSON text). A LoadError is the
+// clean answer to a bad file; anything else that escapes, a sanitizer report,
+// a hang or a greedy input is a finding.
 #include <sanitizer/allocator_interface.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <span>
 
+#include "host/checks/checks.h"
 #include "host/reader/describe.h"
 #include "host/reader/gauge_records.h"
 #include "host/reader/pe_file.h"
@@ -39,8 +41,9 @@ void onFree(const volatile void* pointer) {
 void describe(std::span<const std::uint8_t> bytes) {
     try {
         const host::PeFile file = host::PeFile::parse("input.gau", bytes);
+        // The checks never throw for anything a file holds.
+        static_cast<void>(host::lintModule(file));
         const host::ModuleView view(file);
-        // The lint room's checks join here once they read a PeFile too.
         const host::GaugeRecords records = host::readGaugeRecords(view);
         static_cast<void>(host::describeModule(view, records).dump(2));
     } catch (const host::LoadError&) {

@@ -2,18 +2,19 @@
 // simulation's answers to the key events, and the picture following them.
 #include <gtest/gtest.h>
 
-#include "host/panel/workbench.h"
+#include "host/panel/click_report.h"
 #include "support.h"
 
 namespace {
 
-using host::Workbench;
+using host::Panel;
 
-std::unique_ptr<Workbench> bench(const std::string& gauge) {
-    auto out = std::make_unique<Workbench>(test::gaugePath(gauge), host::LoadedGauge::Options{test::emptyDir()});
-    out->gauge.tick();
-    return out;
+// A panel of one gauge: its coordinates are the gauge's own.
+std::unique_ptr<Panel> bench(const std::string& gauge) {
+    return std::make_unique<Panel>(test::gaugePath(gauge), Panel::Options{test::emptyDir()});
 }
+
+const host::LoadedGauge& gaugeOf(const Panel& panel) { return *panel.gauges().front().gauge; }
 
 std::vector<std::uint32_t> keyEvents(const host::ClickResult& click) {
     std::vector<std::uint32_t> events;
@@ -74,9 +75,9 @@ TEST(HitTest, NestedParentsGapsAndEdges) {
 TEST(HitTest, DmeLeverAreaReachesItsHandlerThroughTheParent) {
     auto b = bench("oskdme");
     const host::ClickResult click = b->click(178 + 45, 94 + 45);
-    ASSERT_NE(click.area, nullptr);
+    ASSERT_TRUE(click.area);
     EXPECT_EQ(click.handlerResult, 1);
-    EXPECT_EQ(b->click(178 + 46, 94 + 45).area, nullptr);
+    EXPECT_FALSE(b->click(178 + 46, 94 + 45).area);
 }
 
 // A click sends the switch's key event; the simulation flips the variable, and
@@ -106,7 +107,7 @@ TEST(Clicks, TheSimulationAnswersAndThePictureFollows) {
         EXPECT_NE(after, before);
 
         auto reference = bench(c.gauge);
-        reference->gauge.set(c.token, 1);
+        reference->variables().set(c.token, 1);
         EXPECT_EQ(after, reference->picture());
 
         b->click(c.x, c.y);  // and back
@@ -118,10 +119,10 @@ TEST(Clicks, BatteryMasterShowsTheLeverUpAfterTheAnswer) {
     auto b = bench("qelt_bat_mstr");
     const host::ClickResult click = b->click(3, 2);
     const std::string report = host::describeClick(click);
-    EXPECT_NE(report.find("key event 66241 (value 0)"), std::string::npos) << report;
-    EXPECT_NE(report.find("variable 364: 0 -> 1"), std::string::npos) << report;
+    EXPECT_NE(report.find("key event 66241 battery.toggle (value 0)"), std::string::npos) << report;
+    EXPECT_NE(report.find("variable 364 battery: off -> on"), std::string::npos) << report;
     b->picture();
-    EXPECT_EQ(host::shownStates(b->gauge).at(1), "frame 1");
+    EXPECT_EQ(host::shownStates(gaugeOf(*b)).at(1), "frame 1");
 }
 
 // Answers to the key events, one after another from the given start.
@@ -141,7 +142,7 @@ TEST(Simulation, AnswersStepTheirVariables) {
         {27, 0x1305, {65647, 65646, 65646}, {0x1310, 0x1305, 0x1300}},
         {27, 0, {65645}, {0x0900}},  // a reading outside 108 to 117 counts as 108.00
         // NAV2 course, in whole degrees.
-        {host::kNav2CourseToken, 359, {65665, 65665, 65664, 65664}, {0, 1, 0, 359}},
+        {host::findVariable("nav2.course")->token, 359, {65665, 65665, 65664, 65664}, {0, 1, 0, 359}},
         // Ident lever.
         {29, 0, {65843, 65843}, {1, 0}},
         // Flaps: 0, 20, 30, 40, 50, stopping at the ends.
@@ -153,30 +154,30 @@ TEST(Simulation, AnswersStepTheirVariables) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);
-        host::LoadedGauge gauge(test::gaugePath("oskxpnd"), {test::emptyDir()});
-        host::Simulation simulation(gauge);
-        gauge.set(c.token, c.start);
+        host::Variables variables;
+        host::Simulation simulation(variables);
+        variables.set(c.token, c.start);
         for (std::size_t i = 0; i < c.events.size(); ++i) {
-            simulation.answer(c.events[i], 1);
-            EXPECT_EQ(gauge.get(c.token), c.after[i]) << "after event " << c.events[i];
+            simulation.answer(c.events[i]);
+            EXPECT_EQ(variables.get(c.token), c.after[i]) << "after event " << c.events[i];
         }
     }
 }
 
 TEST(Simulation, CowlFlapsMoveOverTimeAndTheClockCounts) {
-    host::LoadedGauge gauge(test::gaugePath("vorn_cowl_flap_pos"), {test::emptyDir()});
-    host::Simulation simulation(gauge);
-    simulation.answer(66243, 0);
-    EXPECT_EQ(gauge.get(362), 0.0);  // nothing moves until time passes
+    host::Variables variables;
+    host::Simulation simulation(variables);
+    simulation.answer(66243);
+    EXPECT_EQ(variables.get(362), 0.0);  // nothing moves until time passes
     for (int i = 0; i < host::kTicksPerSecond; ++i) simulation.tick();
-    EXPECT_NEAR(gauge.get(362), 0.25, 1e-9);
-    EXPECT_EQ(gauge.get(1), double(host::kTicksPerSecond));
+    EXPECT_NEAR(variables.get(362), 0.25, 1e-9);
+    EXPECT_EQ(variables.get(1), double(host::kTicksPerSecond));
     for (int i = 0; i < 5 * host::kTicksPerSecond; ++i) simulation.tick();
-    EXPECT_EQ(gauge.get(362), 1.0);  // and stop when open
-    simulation.answer(66244, 0);
+    EXPECT_EQ(variables.get(362), 1.0);  // and stop when open
+    simulation.answer(66244);
     for (int i = 0; i < 2 * host::kTicksPerSecond; ++i) simulation.tick();
-    EXPECT_NEAR(gauge.get(362), 0.5, 1e-9);
-    EXPECT_EQ(gauge.get(1), 8.0 * host::kTicksPerSecond);
+    EXPECT_NEAR(variables.get(362), 0.5, 1e-9);
+    EXPECT_EQ(variables.get(1), 8.0 * host::kTicksPerSecond);
 }
 
 // The cowl flap switch springs back when token 1 has counted 18 since the click:
@@ -186,12 +187,12 @@ TEST(Simulation, TheCowlFlapSwitchSpringsBackAfterOneSecond) {
     b->advance(5);
     b->click(40, 20);
     b->picture();
-    EXPECT_EQ(host::shownStates(b->gauge).at(1), "frame 1");
+    EXPECT_EQ(host::shownStates(gaugeOf(*b)).at(1), "frame 1");
     b->advance(host::kTicksPerSecond - 1);
-    EXPECT_EQ(host::shownStates(b->gauge).at(1), "frame 1");
+    EXPECT_EQ(host::shownStates(gaugeOf(*b)).at(1), "frame 1");
     b->advance(1);
-    EXPECT_EQ(host::shownStates(b->gauge).at(1), "frame 0");
-    EXPECT_GT(b->gauge.get(362), 0.0);  // the flaps have begun to open
+    EXPECT_EQ(host::shownStates(gaugeOf(*b)).at(1), "frame 0");
+    EXPECT_GT(b->variables().get(362), 0.0);  // the flaps have begun to open
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // What the reader's fuzzing found, and the limits it asked for: a shipped gauge
 // with a few bytes changed is described or refused in one line, never more.
-#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -66,22 +65,6 @@ TEST(ReaderLimits, RefusesOverlappingSections) {
     } catch (const host::LoadError& error) {
         EXPECT_NE(std::string(error.what()).find("overlaps section .text"), std::string::npos) << error.what();
     }
-}
-
-TEST(ReaderLimits, RefusesMouseAreasBeyondTheGaugesPixels) {
-    // Two nested parents each at x = INT_MAX put the children past any int.
-    Bytes bytes = readGauge("qelt_bat_mstr");
-    const std::size_t list = fileOffset(parse(bytes), headerField(bytes, "mouseRects"));
-    const std::uint32_t rectSize = host::kMouseRectLayout.size;
-    for (std::uint32_t i = 0; i < 2; ++i) {
-        put32(bytes, list + i * rectSize, host::kRectParent);
-        put32(bytes, list + i * rectSize + 4, INT_MAX);
-    }
-    const host::PeFile file = parse(bytes);
-    const host::ModuleView view(file);
-    const host::GaugeRecords records = host::readGaugeRecords(view);
-    ASSERT_NE(records.firstError(), nullptr);
-    EXPECT_NE(records.firstError()->message.find("out of range"), std::string::npos) << records.firstError()->message;
 }
 
 }  // namespace

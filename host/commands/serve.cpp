@@ -1,0 +1,126 @@
+// panelhost serve: the panel live in a browser.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "host/commands/arguments.h"
+#include "host/commands/commands.h"
+#include "host/live/web_server.h"
+#include "host/panel/panel_layout.h"
+
+namespace host::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "panelhost serve [--panel FILE | <gauges dir | dist dir | file.gau>] [--port N] [--bind ADDR] [--states DIR]";
+
+// dist/libexec/panelhost: dist/ is one up.
+fs::path installRoot() {
+    std::error_code error;
+    return fs::read_symlink("/proc/self/exe", error).parent_path().parent_path();
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error(file.string() + ": cannot read the page file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The page's files, read once: requests name one of these and nothing else.
+std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
+    const fs::path page = installRoot() / "share" / "panelhost" / "page";
+    std::map<std::string, std::pair<std::string, std::string>> files{
+        {"/", {"text/html; charset=utf-8", readFile(page / "index.html")}},
+        {"/app.js", {"text/javascript; charset=utf-8", readFile(page / "app.js")}},
+        {"/style.css", {"text/css; charset=utf-8", readFile(page / "style.css")}},
+    };
+    // The deice panel's click, where its PlaySoundA finds it: from the working directory.
+    std::error_code error;
+    if (fs::is_regular_file("sound/click.wav", error))
+        files["/sound/click.wav"] = {"audio/wav", readFile("sound/click.wav")};
+    return files;
+}
+
+int run(std::span<char*> args) {
+    const Arguments a = parseArguments("serve", args, "--panel --gauges --states --port --bind --watchdog");
+    if (a.help) {
+        std::cout << kServe.help;
+        return 0;
+    }
+    expectPositional(a, 0, 1, kUsage);
+    std::optional<std::string> target = a.positional.empty() ? std::nullopt : std::optional(a.positional[0]);
+    std::optional<std::string> config = a.value("--panel");
+    if (!config && !target && fs::exists(installRoot() / "panel.cfg")) config = (installRoot() / "panel.cfg").string();
+    if (!config && !target) throw UsageError("name --panel FILE or a gauges folder (see panelhost serve --help)");
+
+    LivePanel::PanelMaker makePanel;
+    fs::path statesDir;
+    if (config || target->ends_with(".cfg")) {
+        const std::string file = config.value_or(*target);
+        const PanelConfig parsed = readPanelConfig(file);
+        const fs::path gauges = a.value("--gauges").value_or((fs::path(file).parent_path() / "gauges").string());
+        makePanel = [parsed, gauges] { return std::make_unique<Panel>(parsed, gauges); };
+        statesDir = fs::path(file).parent_path() / "states";
+    } else {
+        const std::vector<fs::path> files = gaugeFiles({*target});
+        if (files.size() == 1) {
+            makePanel = [file = files.front()] { return std::make_unique<Panel>(file); };
+        } else {
+            std::vector<GaugeSize> sizes;
+            for (const fs::path& file : files) sizes.push_back(measureGauge(file));
+            makePanel = [layout = sampleConfig(sizes), folder = files.front().parent_path()] {
+                return std::make_unique<Panel>(layout, folder);
+            };
+        }
+    }
+    if (const auto states = a.value("--states")) statesDir = *states;
+    std::error_code error;
+    const std::vector<NamedState> states =
+        fs::is_directory(statesDir, error) ? readNamedStates(statesDir) : std::vector<NamedState>{};
+
+    ServeOptions options;
+    options.files = pageFiles();
+    if (const auto bind = a.value("--bind")) options.bind = *bind;
+    if (const auto port = a.value("--port")) {
+        options.port = wholeNumber(*port, "--port");
+        if (options.port < 0 || options.port > 65535) throw UsageError("--port must be 0 to 65535 (0: any free port)");
+    }
+    LivePanel live(makePanel, states);
+    serve(live, options, std::cout);
+    return 0;
+}
+
+}  // namespace
+
+const Command kServe{
+    "serve", "the panel live in a browser: click it, move its variables, watch it answer",
+    std::string("usage: ") + kUsage +
+        "\n\n"
+        "Runs the panel in real time (18 ticks a second, as the simulator's panel host) and serves it to a\n"
+        "browser at the address it prints: every gauge drawn in its place, clicks going to the gauges' click\n"
+        "areas (hover shows the key event an area sends), every variable the panel reads with a slider or\n"
+        "field in display units, a log of key events, sounds and changes, pause, one tick at a time, play,\n"
+        "the named states and reset. Only the gauges whose pictures changed are sent; a steady panel sends\n"
+        "nothing. A gauge that faults is shown stopped and the rest goes on. Ctrl-C stops it.\n"
+        "\n"
+        "  --panel FILE      the panel.cfg to serve (default: the bundle's own panel.cfg); its libraries come\n"
+        "                    from the gauges folder beside it, or --gauges DIR\n"
+        "  <gauges>          or a gauges folder, bundle folder or one .gau file, laid out as the sample panel\n"
+        "  --port N          the port (default 8018; 0 takes any free port)\n"
+        "  --bind ADDR       the address to listen on (default 127.0.0.1: this machine only)\n"
+        "  --states DIR      the named states offered (default: states/ beside the panel.cfg)\n" +
+        std::string(kWatchdogHelp) +
+        "\n"
+        "It answers only requests addressed to it by one of its own addresses, takes only small JSON bodies\n"
+        "from its own page, and serves only its own page files. The deice panel's click plays in the page\n"
+        "when sound/click.wav is found from the working directory, as the simulator finds it.\n"
+        "\n"
+        "Example:\n"
+        "  cd dist && bin/panelhost serve --panel panel.cfg\n",
+    run};
+
+}  // namespace host::commands

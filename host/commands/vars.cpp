@@ -1,0 +1,127 @@
+// panelhost vars: the variables a gauge or panel reads and the key events it sends, by name.
+#include <cstdio>
+#include <iostream>
+#include <map>
+
+#include "host/commands/arguments.h"
+#include "host/commands/commands.h"
+#include "host/panel/area_overlay.h"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace host::commands {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* kUsage = "panelhost vars (<file.gau> | <panel.cfg> | --panel FILE) [--json]";
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& name : names) out += (out.empty() ? "" : ", ") + name;
+    return out;
+}
+
+std::string unitOf(const Variable& v) {
+    switch (v.format) {
+        case Format::Switch: return "on/off";
+        case Format::Frequency: return "MHz";
+        case Format::Squawk: return "code";
+        case Format::Number: return std::string(v.unit);
+    }
+    return {};
+}
+
+std::string range(const Variable& v) {
+    if (v.format == Format::Switch) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%g to %g", v.low, v.high);
+    return text;
+}
+
+int run(std::span<char*> args) {
+    const Arguments a = parseArguments("vars", args, "--panel --gauges --watchdog --json");
+    if (a.help) {
+        std::cout << kVars.help;
+        return 0;
+    }
+    expectPositional(a, 0, 1, kUsage);
+    const auto panel = openPanel(a, a.positional.empty() ? std::nullopt : std::optional(a.positional[0]));
+
+    // Key events: each area of each distinct gauge clicked once on a fresh load of it.
+    std::map<std::uint32_t, std::vector<std::string>> senders;
+    std::set<std::string> seen;
+    for (const PlacedGauge& placed : panel->gauges()) {
+        if (!placed.running() || !seen.insert(placed.file.string()).second) continue;
+        for (const AreaEvents& area : discoverAreaEvents(placed.file))
+            for (const std::uint32_t id : area.keyEvents) {
+                auto& names = senders[id];
+                if (std::ranges::find(names, placed.name) == names.end()) names.push_back(placed.name);
+            }
+    }
+
+    if (a.flag("--json")) {
+        json variablesOut = json::array(), eventsOut = json::array();
+        for (const auto& [token, readers] : panel->readers()) {
+            const Variable* v = findVariable(token);
+            json entry{{"token", token}, {"name", v ? json(std::string(v->name)) : json(nullptr)}};
+            if (v != nullptr) {
+                entry["unit"] = unitOf(*v);
+                if (!v->rawUnit.empty()) entry["rawUnit"] = v->rawUnit;
+                if (v->format != Format::Switch) entry["range"] = {v->low, v->high};
+                entry["description"] = v->description;
+            }
+            entry["readers"] = readers;
+            variablesOut.push_back(std::move(entry));
+        }
+        for (const auto& [id, names] : senders) {
+            const KeyEvent* e = findKeyEvent(id);
+            eventsOut.push_back({{"id", id},
+                                 {"name", e ? json(std::string(e->name)) : json(nullptr)},
+                                 {"effect", e ? json(describeEffect(*e)) : json(nullptr)},
+                                 {"senders", names}});
+        }
+        std::cout << json{{"variables", variablesOut}, {"keyEvents", eventsOut}}.dump(2) << "\n";
+    } else {
+        std::printf("Variables read (%zu):\n", panel->readers().size());
+        std::printf("  %-22s %5s  %-7s %-14s %s\n", "name", "token", "unit", "range", "read by; what it is");
+        for (const auto& [token, readers] : panel->readers()) {
+            const Variable* v = findVariable(token);
+            std::string what = joined(readers);
+            if (v != nullptr) what += "; " + std::string(v->description);
+            if (v != nullptr && !v->rawUnit.empty()) what += " (the host keeps " + std::string(v->rawUnit) + ")";
+            std::printf("  %-22s %5u  %-7s %-14s %s\n", v ? std::string(v->name).c_str() : "(not catalogued)", token,
+                        v ? unitOf(*v).c_str() : "raw", v ? range(*v).c_str() : "", what.c_str());
+        }
+        std::printf("Key events sent (%zu), found by clicking each area once:\n", senders.size());
+        for (const auto& [id, names] : senders) {
+            const KeyEvent* e = findKeyEvent(id);
+            std::printf("  %-28s %5u  sent by %s; %s\n", e ? std::string(e->name).c_str() : "(not catalogued)", id,
+                        joined(names).c_str(), e ? describeEffect(*e).c_str() : "the workbench does not answer it");
+        }
+    }
+    return reportProblems(*panel) ? 1 : 0;
+}
+
+}  // namespace
+
+const Command kVars{
+    "vars", "the variables a gauge or panel reads and the key events it sends, by name and unit",
+    std::string("usage: ") + kUsage +
+        "\n\n"
+        "Lists every variable the gauge or panel reads (the tokens its elements bind and the free-standing\n"
+        "variables it has refreshed), with its catalogue name, display unit, usual range and the gauges that\n"
+        "read it; then every key event its click areas send, found by clicking each area once on a fresh\n"
+        "load of each gauge, with what the workbench's simulation does in answer. Names and units here are\n"
+        "what --set and scenarios take. Runs the gauges' own code, contained.\n"
+        "\n"
+        "  --json            the same lists as JSON\n" +
+        std::string(kWatchdogHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) +
+        "\n"
+        "Examples:\n"
+        "  panelhost vars dist/panel.cfg\n"
+        "  panelhost vars dist/gauges/osknav2.gau --json\n",
+    run};
+
+}  // namespace host::commands

@@ -1,0 +1,46 @@
+#include "host/panel/area_overlay.h"
+
+#include "host/drawing/label.h"
+
+namespace host {
+namespace {
+
+constexpr Pixel kAreaColour{255, 200, 0, 255};
+constexpr Pixel kLabelBackground{20, 20, 20, 255};
+
+std::string label(const AreaEvents& area) {
+    if (area.keyEvents.empty()) return "no key event";
+    const KeyEvent* e = findKeyEvent(area.keyEvents.front());
+    return e != nullptr ? std::string(e->name) : "#" + std::to_string(area.keyEvents.front());
+}
+
+}  // namespace
+
+std::vector<AreaEvents> discoverAreaEvents(const std::filesystem::path& gauge) {
+    Panel scratch(gauge);
+    std::vector<AreaEvents> out;
+    for (const ClickableArea& area : scratch.gauges().front().gauge->clickableAreas())
+        out.push_back({area.x, area.y, area.width, area.height, area.rect->cursor, {}});
+    for (AreaEvents& area : out) {
+        const ClickResult click = scratch.click(area.x + area.width / 2, area.y + area.height / 2);
+        for (const HostCall& call : click.calls)
+            if (call.function == "sendKeyEvent") area.keyEvents.push_back(call.args.at(0));
+    }
+    return out;
+}
+
+void drawAreas(const Panel& panel, Image& picture) {
+    for (const PlacedGauge& placed : panel.gauges()) {
+        if (!placed.running()) continue;
+        const double sx = double(placed.width) / placed.renderer->width();
+        const double sy = double(placed.height) / placed.renderer->height();
+        for (const AreaEvents& area : discoverAreaEvents(placed.file)) {
+            const int x = placed.x + int(area.x * sx), y = placed.y + int(area.y * sy);
+            drawOutline(picture, x, y, std::max(1, int(area.width * sx)), std::max(1, int(area.height * sy)),
+                        kAreaColour);
+            drawLabel(picture, x + 1, y + 1, label(area), kAreaColour, kLabelBackground);
+        }
+    }
+}
+
+}  // namespace host

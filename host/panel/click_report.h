@@ -1,0 +1,25 @@
+// What a click did, for people and for tools: the area hit, the key events
+// and sounds, the simulation's answer, and what each element now shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "host/panel/panel.h"
+
+namespace host {
+
+// A click and its consequences, one line each, names beside ids.
+std::string describeClick(const ClickResult& click);
+nlohmann::ordered_json clickJson(const ClickResult& click);
+
+// What each element showed at the last draw step, in tree order: "frame 1",
+// "value 1500", "x 0, y 3"; empty for static images.
+std::vector<std::string> shownStates(const LoadedGauge& gauge);
+// One line for each element whose shown state differs between the two.
+std::string describeShownChanges(const LoadedGauge& gauge, const std::vector<std::string>& before,
+                                 const std::vector<std::string>& after);
+
+}  // namespace host

@@ -1,0 +1,113 @@
+// A panel: gauges placed together, sharing one set of variables and one
+// simulation that answers their key events. A single gauge is a panel of one,
+// at its face's own size, so everything the workbench does to a gauge it does
+// to a panel.
+//
+// Coordinates are panel pixels from the top-left corner; a click goes to the
+// topmost gauge under it, in that gauge's own pixels (scaled back where the
+// panel draws the gauge at another size). A gauge that faults, hangs or cannot
+// be loaded is stopped and reported; the others go on.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/drawing/image.h"
+#include "host/drawing/render.h"
+#include "host/panel/panel_config.h"
+#include "host/panel/simulation.h"
+#include "host/runner/loaded_gauge.h"
+
+namespace host {
+
+// The background of a panel around its gauges.
+constexpr Pixel kPanelColour{38, 40, 42, 255};
+
+struct PlacedGauge {
+    std::string name;  // the library, as the configuration names it
+    std::filesystem::path file;
+    int x = 0, y = 0, width = 0, height = 0;  // on the panel
+    std::unique_ptr<LoadedGauge> gauge = {};  // null when it could not be loaded
+    std::unique_ptr<Renderer> renderer = {};
+    std::string problem = {};  // why it does not run, one line; empty while it runs
+
+    bool running() const { return gauge != nullptr && problem.empty(); }
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+};
+
+struct ClickResult {
+    int x = 0, y = 0;                    // panel pixels
+    const PlacedGauge* gauge = nullptr;  // the gauge under the point, if any
+    int gaugeX = 0, gaugeY = 0;          // the point in that gauge's pixels
+    std::optional<ClickableArea> area = {};   // the area hit, in gauge pixels
+    std::int32_t handlerResult = 0;
+    CallLog calls = {};                       // what the handler called in the host
+    std::vector<VariableChange> changes = {};  // what the simulation changed in answer
+    std::vector<std::string> notes = {};       // why the simulation did not answer
+    std::string fault = {};                    // the gauge's fault, when the click stopped it
+};
+
+class Panel {
+public:
+    struct Options {
+        std::filesystem::path libraryDir;  // where gauges find GaugeSound.dll; default: the gauge's folder
+    };
+
+    // One gauge at its face's own size. Throws LoadError when it cannot be loaded.
+    explicit Panel(const std::filesystem::path& gauge, Options options = {});
+    // The gauges a configuration places, read from `gaugesDir`. A gauge that
+    // cannot be loaded is reported (problems()) and drawn as an empty place.
+    Panel(const PanelConfig& config, const std::filesystem::path& gaugesDir, Options options = {});
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    std::vector<PlacedGauge>& gauges() { return gauges_; }
+    const std::vector<PlacedGauge>& gauges() const { return gauges_; }
+    Variables& variables() { return *variables_; }
+    Simulation& simulation() { return simulation_; }
+    // The tokens the panel's gauges bind or refresh, each with its readers' names.
+    const std::map<std::uint32_t, std::vector<std::string>>& readers() const { return readers_; }
+
+    // Every running gauge updates and draws.
+    void tick();
+    // Simulated time: each tick (1/18 s) the simulation moves, then every gauge ticks.
+    void advance(int ticks);
+    ClickResult click(int x, int y);
+    // A click at a point of the named gauge, in its own pixels, wherever the
+    // panel places it; no gauge of that name: nothing happens (result.gauge null).
+    ClickResult clickGauge(const std::string& name, int gaugeX, int gaugeY);
+    // The panel as its gauges showed at the last tick; a stopped gauge shows its
+    // last picture inside a red frame.
+    Image draw();
+    // One tick, then the panel as it now shows.
+    Image picture();
+    // A line for each gauge that does not run.
+    std::vector<std::string> problems() const;
+
+private:
+    void place(PlacedGauge placed, std::optional<int> width, std::optional<int> height);
+    void startAll();
+    bool run(PlacedGauge& placed, const std::function<void()>& work);
+    void clickAt(PlacedGauge& placed, ClickResult& result);
+
+    Options options_;
+    std::shared_ptr<Variables> variables_ = std::make_shared<Variables>();
+    Simulation simulation_;
+    std::vector<PlacedGauge> gauges_;
+    std::map<std::uint32_t, std::vector<std::string>> readers_;
+    int width_ = 0, height_ = 0;
+};
+
+// The tokens a loaded gauge reads: those its elements bind and the free-standing
+// ones it has had refreshed so far.
+std::set<std::uint32_t> tokensRead(const LoadedGauge& gauge);
+
+}  // namespace host

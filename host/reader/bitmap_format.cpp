@@ -1,0 +1,59 @@
+#include "host/reader/bitmap_format.h"
+
+#include <cstring>
+
+namespace host {
+namespace {
+
+constexpr std::uint32_t kInfoHeaderSize = 40;
+constexpr std::uint32_t kUncompressed = 0;
+constexpr int kMaxSide = 16384;
+
+template <typename T>
+T read(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    T value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+BitmapFormat readBitmapFormat(std::span<const std::uint8_t> dib) {
+    BitmapFormat out;
+    if (dib.size() < kInfoHeaderSize) {
+        out.problem = "shorter than a bitmap info header";
+        return out;
+    }
+    const auto headerSize = read<std::uint32_t>(dib, 0);
+    const auto width = read<std::int32_t>(dib, 4);
+    const auto height = read<std::int32_t>(dib, 8);
+    const auto bits = read<std::uint16_t>(dib, 14);
+    const auto compression = read<std::uint32_t>(dib, 16);
+    const auto coloursUsed = read<std::uint32_t>(dib, 32);
+    if (headerSize < kInfoHeaderSize || headerSize > dib.size()) {
+        out.problem = "bad info header size " + std::to_string(headerSize);
+    } else if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide) {
+        out.problem = "bad size " + std::to_string(width) + " x " + std::to_string(height);
+    } else if (bits != 24 && bits != 8) {
+        out.problem = std::to_string(bits) + " bits per pixel (24 or 8 expected)";
+    } else if (compression != kUncompressed) {
+        out.problem = "compressed (type " + std::to_string(compression) + ")";
+    } else if (bits == 8 && coloursUsed > 256) {
+        out.problem = "palette of " + std::to_string(coloursUsed) + " colours";
+    }
+    if (!out.problem.empty()) return out;
+
+    out.width = width;
+    out.height = height < 0 ? -height : height;
+    out.bottomUp = height > 0;
+    out.bitsPerPixel = bits;
+    out.paletteStart = headerSize;
+    out.paletteSize = bits == 8 ? (coloursUsed != 0 ? coloursUsed : 256) : 0;
+    out.pixelStart = headerSize + 4 * out.paletteSize;
+    out.stride = (std::size_t(width) * bits + 31) / 32 * 4;
+    if (out.pixelStart + out.stride * std::size_t(out.height) > dib.size())
+        out.problem = "pixel data runs past the end of the resource (" + std::to_string(dib.size()) + " bytes)";
+    return out;
+}
+
+}  // namespace host
