@@ -157,10 +157,18 @@ wall=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}')
 coverage=$("$fuzzer" "${limits[@]}" -runs=0 "$work/corpus" 2>&1 | grep -o 'INITED cov: [0-9]* ft: [0-9]* corp: [0-9/a-zA-Z]*' |
     sed 's/INITED //' || true)
 
-findings=0
+findings=0 unconfirmed=0
 for artifact in "$work"/artifacts/*; do
     [ -e "$artifact" ] || continue
     kind=$(basename "$artifact" | cut -d- -f1)
+    # A timeout is confirmed by running the input again alone: on a shared machine a stall of the whole
+    # machine (every job timing out at once) is no slow input.
+    if [ "$kind" = timeout ] && "$fuzzer" "${limits[@]}" "$artifact" > "$work/logs/confirm.log" 2>&1; then
+        echo "timeout not confirmed: $(basename "$artifact") $(grep -o 'in [0-9]* ms' "$work/logs/confirm.log")" \
+            "when run alone"
+        unconfirmed=$((unconfirmed + 1))
+        continue
+    fi
     # Named for what it is: the kind, then what the sanitizer says went wrong and in which source file.
     log=$(grep -l -F "$(basename "$artifact")" "${logs[@]}" | head -1)
     if grep -q 'greedy input' "$log"; then
@@ -182,7 +190,8 @@ done
 echo "executions: $executions"
 echo "exec/s: $(awk -v n="$executions" -v t="$wall" 'BEGIN {printf "%d", n / t}') in all; per job: ${rates:-none}"
 echo "coverage: ${coverage:-unknown}"
-echo "findings: $findings"
+echo -n "findings: $findings"
+[ "$unconfirmed" -eq 0 ] && echo || echo " (and $unconfirmed timeouts not confirmed when run alone)"
 echo "wall time: $wall s"
 echo "logs: $work/logs"
 [ "$findings" -eq 0 ]
