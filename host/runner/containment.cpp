@@ -172,6 +172,11 @@ struct ThreadState {
     std::uint32_t hostMxcsr;
     std::uint8_t* gaugeStack;
     bool overdue;  // the watchdog fired while this call ran host code
+    // The C library's own words for this thread (its %gs:0 onwards: the thread pointer, the stack and pointer
+    // guards), as the outermost call found them. Gauge code can write there through %gs; they are put back
+    // before any host code runs again.
+    std::uint8_t* threadControl;
+    std::uint8_t threadControlCopy[64];
     bool ready;
 };
 thread_local ThreadState threadState;
@@ -241,6 +246,10 @@ void keepThreadStorage() {
     syscall(SYS_set_thread_area, &descriptor);
 }
 
+void restoreThreadControl(ThreadState& s) {
+    std::memcpy(s.threadControl, s.threadControlCopy, sizeof s.threadControlCopy);
+}
+
 void onSignal(int signal, siginfo_t* info, void* context) {
     ThreadState& s = threadState;
     const auto* registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
@@ -268,6 +277,7 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     }
     s.faultEip = eip;
     s.faultDepth = s.depth;
+    restoreThreadControl(s);  // siglongjmp itself needs the pointer guard
     siglongjmp(s.landing, 1);
 }
 
@@ -394,6 +404,7 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
         ++s.depth;
         currentTrampolineCall = &trampoline;
         gaugeTrampoline();
+        restoreThreadControl(s);
         currentTrampolineCall = outer;
         --s.depth;
         return {trampoline.eax, trampoline.st0};
@@ -403,6 +414,8 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
     asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(s.hostFpuControl), "=m"(s.hostMxcsr));
     s.depth = 1;
     s.overdue = false;
+    asm volatile("movl %%gs:0, %0" : "=r"(s.threadControl));
+    std::memcpy(s.threadControlCopy, s.threadControl, sizeof s.threadControlCopy);
     watch.thread = pthread_self();
     ++watch.serial;
     watch.busy = true;
@@ -416,6 +429,7 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
     }
     currentTrampolineCall = &trampoline;
     gaugeTrampoline();
+    restoreThreadControl(s);
     currentTrampolineCall = nullptr;
     s.depth = 0;
     watch.busy = false;
@@ -432,10 +446,10 @@ void faultFromHost(const std::string& what) {
 bool insideGaugeCall() { return threadState.depth > 0; }
 
 void runOnHostStack(void (*body)(void*), void* context) {
-    if (threadState.depth == 0)
-        body(context);
-    else
-        hostStackCall(body, context);
+    ThreadState& s = threadState;
+    if (s.depth == 0) return body(context);
+    restoreThreadControl(s);
+    hostStackCall(body, context);
 }
 
 void endIfOverdue() {

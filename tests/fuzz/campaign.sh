@@ -17,8 +17,8 @@
 #
 # --mutants runs N mutated plug-ins through the containment instead, in the
 # 32-bit mutation runner (under qemu-i386 where the kernel cannot run it), and
-# prints its figures; it fails when a mutant takes the runner down, and copies
-# that mutant to the regression folder.
+# prints its figures; it fails when a mutant takes the runner down, and keeps
+# that mutant in <work>/escapes.
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
@@ -81,11 +81,11 @@ if [ -n "$mutants" ]; then
             cp "$mutant" "$work/emulator-failures/$current-$(basename "$mutant")"
         else
             escapes=$((escapes + 1))
-            mkdir -p "$findings_dir"
-            cp "$mutant" "$findings_dir/escape-$current-$(basename "$mutant")"
+            mkdir -p "$work/escapes"
+            cp "$mutant" "$work/escapes/$current-$(basename "$mutant")"
             echo "escape: mutant $current ($(basename "$mutant")) took the runner down (status $status):"
             cat "$work/stderr"
-            echo "copied to $findings_dir/escape-$current-$(basename "$mutant")"
+            echo "kept as $work/escapes/$current-$(basename "$mutant"); replay it with mutated_gauges --replay"
             break
         fi
         rm -f "$mutant"

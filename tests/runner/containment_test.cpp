@@ -2,6 +2,10 @@
 // reported in one line (file, kind of call, image offset, what happened); it
 // never takes the workbench down, and other gauges go on. A file whose records
 // do not read cleanly runs nothing at all.
+#include <pthread.h>
+
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "host/runner/containment.h"
@@ -142,6 +146,21 @@ TEST_F(Containment, HostCodeRunsWithItsOwnFlagsAndControlWords) {
         EXPECT_EQ(seen.mxcsr, host.mxcsr);
         EXPECT_EQ(seen.fpuControl, host.fpuControl);
     }
+}
+
+// Gauge code can reach the words the C library keeps for the host's thread through %gs (the thread pointer,
+// the stack and pointer guards): host code it calls, and the host after it, find them as they were.
+TEST_F(Containment, HostCodeFindsItsThreadsOwnWords) {
+    auto gauge = loadFixture("broken_thread_words");
+    gauge->start();
+    const pthread_t self = pthread_self();
+    pthread_t inService{};
+    gauge->onKeyEvent = [&](std::uint32_t, std::uint32_t) { inService = pthread_self(); };
+    gauge->tick();
+    ASSERT_EQ(test::keyEvents(gauge->calls).size(), 1u);
+    EXPECT_EQ(inService, self);
+    EXPECT_EQ(pthread_self(), self);
+    EXPECT_THROW(throw std::runtime_error("the unwinder still finds its way"), std::runtime_error);
 }
 
 // Refused before any of its code runs, with one line naming the record, field and address.
