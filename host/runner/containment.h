@@ -2,14 +2,20 @@
 //
 // Gauge code runs in the host's address space, so every call into it goes
 // through one door: the target is checked to be code of its module; the call
-// runs on a stack of its own (a guard page below it), with the registers the
-// host holds cleared and the FPU set as Windows starts a process; and a fault
-// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, a breakpoint) or a hang (the watchdog) in
-// the gauge jumps back to the door, where it becomes a GaugeFault naming the
-// module, the kind of call, its image offset and what happened. The host's own
-// checks on what gauge code hands it end the call the same way
-// (faultFromHost). Calls may nest: gauge code calls a host service, which calls
-// gauge code again; a fault at any depth ends the outermost call.
+// runs on a stack of its own (16 MiB of inaccessible room on either side), with
+// the registers the host holds cleared and the FPU set as Windows starts a
+// process; and a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, a breakpoint) or a
+// hang (the watchdog) in the gauge jumps back to the door, where it becomes a
+// GaugeFault naming the module, the kind of call, its image offset and what
+// happened. The host's own checks on what gauge code hands it end the call the
+// same way (faultFromHost). Calls may nest: gauge code calls a host service,
+// which calls gauge code again; a fault at any depth ends the outermost call.
+//
+// Whatever gauge code leaves behind, host code runs as the host left it: on the
+// host's own stack (nothing of the host's is left on the gauge's), with the
+// host's flags and FPU and SSE control, and with the C library's words for the
+// thread put back. What the door cannot stop is gauge code writing through a
+// wild address into host memory, or making system calls of its own.
 #pragma once
 
 #include <chrono>
