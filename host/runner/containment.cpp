@@ -297,7 +297,8 @@ std::uint8_t* mapStack(std::size_t size) {
                         -1, 0);
     if (memory == MAP_FAILED) throw std::runtime_error("cannot map a stack for gauge code");
     auto* stack = static_cast<std::uint8_t*>(memory) + kStackGuardSize;
-    if (mprotect(stack, size, PROT_READ | PROT_WRITE) != 0) throw std::runtime_error("cannot map a stack for gauge code");
+    if (mprotect(stack, size, PROT_READ | PROT_WRITE) != 0)
+        throw std::runtime_error("cannot map a stack for gauge code");
     return stack;
 }
 

@@ -68,7 +68,8 @@ if [ -n "$mutants" ]; then
     while [ "$first" -lt "$mutants" ]; do
         status=0
         "${emulator[@]}" "$runner" "$build_dir/plugins/gauges" "$work/mutants" "$mutants" --seed "$seed" \
-            --first "$first" --library "$build_dir/plugins/fixtures" >> "$work/mutants.log" 2> "$work/stderr" || status=$?
+            --first "$first" --library "$build_dir/plugins/fixtures" >> "$work/mutants.log" 2> "$work/stderr" ||
+            status=$?
         [ "$status" -eq 0 ] && break
         # The mutant that was running, and the tally of the ones before it.
         read -r current refused faulted hung through other < "$work/mutants/current"
@@ -154,8 +155,8 @@ rates=$(cat "${logs[@]}" | awk '/stat::average_exec_per_sec/ {print $2}' | sort 
 wall=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.1f", b - a}')
 
 # Coverage of the whole corpus the campaign leaves: one pass over it, no mutation.
-coverage=$("$fuzzer" "${limits[@]}" -runs=0 "$work/corpus" 2>&1 | grep -o 'INITED cov: [0-9]* ft: [0-9]* corp: [0-9/a-zA-Z]*' |
-    sed 's/INITED //' || true)
+coverage=$("$fuzzer" "${limits[@]}" -runs=0 "$work/corpus" 2>&1 |
+    grep -o 'INITED cov: [0-9]* ft: [0-9]* corp: [0-9/a-zA-Z]*' | sed 's/INITED //' || true)
 
 findings=0 unconfirmed=0
 for artifact in "$work"/artifacts/*; do
