@@ -48,8 +48,15 @@ extern "C" {
 // The call in progress on this thread; the trampoline finds it here after the
 // gauge returns, whatever the gauge did to the registers.
 __attribute__((tls_model("local-exec"))) thread_local host::TrampolineCall* currentTrampolineCall = nullptr;
+// The C library's own words for this thread (%gs:0 onwards: the thread pointer, the stack and pointer guards)
+// as the outermost gauge call found them. Gauge code can write there through %gs, and even finding a
+// thread-local's address reads %gs:0, so restoreThreadWords puts them back, through %gs alone, before any host
+// code runs again: when the gauge returns, calls the host, or faults.
+__attribute__((tls_model("local-exec"))) thread_local std::uint32_t threadWordsCopy[16];
+__attribute__((tls_model("local-exec"))) thread_local std::uint32_t threadWordsSaved = 0;
 void gaugeTrampoline();
 void hostStackCall(void (*body)(void*), void* context);
+void restoreThreadWords();
 }
 
 // Saves the host's registers, switches to the call's stack, pushes the
@@ -60,8 +67,9 @@ void hostStackCall(void (*body)(void*), void* context);
 //
 // hostStackCall runs the host's side of a call from gauge code on the host's
 // stack, below the frame of the trampoline that called the gauge, with the
-// host's flags, FPU and SSE control; it gives the gauge its own control words
-// back on return, and leaves where the gauge's stack stood for nested calls.
+// host's flags, FPU and SSE control and the thread's own words; it gives the
+// gauge its own control words back on return, and leaves where the gauge's
+// stack stood for nested calls. Outside a gauge call it just calls.
 asm(R"(
     .text
     .globl gaugeTrampoline
@@ -107,6 +115,7 @@ gaugeTrampoline:
     movl 0x2c(%ecx), %esp
     pushl $0
     popfl
+    call restoreThreadWords
     popl %edi
     popl %esi
     popl %ebx
@@ -123,10 +132,13 @@ hostStackCall:
     fnstcw -4(%ebp)
     stmxcsr -8(%ebp)
     movl %gs:currentTrampolineCall@ntpoff, %eax
+    testl %eax, %eax
+    jz 5f
     movl %esp, 0x38(%eax)
     movl 0x2c(%eax), %esp
     pushl $0
     popfl
+    call restoreThreadWords
     fldcw 0x32(%eax)
     ldmxcsr 0x34(%eax)
     andl $-16, %esp
@@ -138,7 +150,30 @@ hostStackCall:
     movl %ebp, %esp
     popl %ebp
     ret
+5:  pushl 12(%ebp)
+    call *8(%ebp)
+    movl %ebp, %esp
+    popl %ebp
+    ret
     .size hostStackCall, .-hostStackCall
+
+    .globl restoreThreadWords
+    .type restoreThreadWords, @function
+restoreThreadWords:
+    cmpl $0, %gs:threadWordsSaved@ntpoff
+    je 2f
+    pushl %eax
+    pushl %ecx
+    xorl %ecx, %ecx
+1:  movl %gs:threadWordsCopy@ntpoff(,%ecx,4), %eax
+    movl %eax, %gs:(,%ecx,4)
+    incl %ecx
+    cmpl $16, %ecx
+    jne 1b
+    popl %ecx
+    popl %eax
+2:  ret
+    .size restoreThreadWords, .-restoreThreadWords
 )");
 
 namespace host {
@@ -172,11 +207,6 @@ struct ThreadState {
     std::uint32_t hostMxcsr;
     std::uint8_t* gaugeStack;
     bool overdue;  // the watchdog fired while this call ran host code
-    // The C library's own words for this thread (its %gs:0 onwards: the thread pointer, the stack and pointer
-    // guards), as the outermost call found them. Gauge code can write there through %gs; they are put back
-    // before any host code runs again.
-    std::uint8_t* threadControl;
-    std::uint8_t threadControlCopy[64];
     bool ready;
 };
 thread_local ThreadState threadState;
@@ -246,11 +276,15 @@ void keepThreadStorage() {
     syscall(SYS_set_thread_area, &descriptor);
 }
 
-void restoreThreadControl(ThreadState& s) {
-    std::memcpy(s.threadControl, s.threadControlCopy, sizeof s.threadControlCopy);
+void handleSignal(int signal, siginfo_t* info, void* context);
+
+// Nothing here may find a thread-local's address before the thread's words are back.
+void onSignal(int signal, siginfo_t* info, void* context) {
+    restoreThreadWords();
+    handleSignal(signal, info, context);
 }
 
-void onSignal(int signal, siginfo_t* info, void* context) {
+__attribute__((noinline)) void handleSignal(int signal, siginfo_t* info, void* context) {
     ThreadState& s = threadState;
     const auto* registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
     const auto eip = static_cast<std::uint32_t>(registers[REG_EIP]);
@@ -277,7 +311,6 @@ void onSignal(int signal, siginfo_t* info, void* context) {
     }
     s.faultEip = eip;
     s.faultDepth = s.depth;
-    restoreThreadControl(s);  // siglongjmp itself needs the pointer guard
     siglongjmp(s.landing, 1);
 }
 
@@ -405,7 +438,6 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
         ++s.depth;
         currentTrampolineCall = &trampoline;
         gaugeTrampoline();
-        restoreThreadControl(s);
         currentTrampolineCall = outer;
         --s.depth;
         return {trampoline.eax, trampoline.st0};
@@ -415,12 +447,15 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
     asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(s.hostFpuControl), "=m"(s.hostMxcsr));
     s.depth = 1;
     s.overdue = false;
-    asm volatile("movl %%gs:0, %0" : "=r"(s.threadControl));
-    std::memcpy(s.threadControlCopy, s.threadControl, sizeof s.threadControlCopy);
+    const std::uint32_t* threadWords;
+    asm volatile("movl %%gs:0, %0" : "=r"(threadWords));
+    std::memcpy(threadWordsCopy, threadWords, sizeof threadWordsCopy);
+    threadWordsSaved = 1;
     watch.thread = pthread_self();
     ++watch.serial;
     watch.busy = true;
     if (sigsetjmp(s.landing, 0) != 0) {
+        threadWordsSaved = 0;
         recover(s);
         currentTrampolineCall = nullptr;
         s.depth = 0;
@@ -430,7 +465,7 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
     }
     currentTrampolineCall = &trampoline;
     gaugeTrampoline();
-    restoreThreadControl(s);
+    threadWordsSaved = 0;
     currentTrampolineCall = nullptr;
     s.depth = 0;
     watch.busy = false;
@@ -446,12 +481,7 @@ void faultFromHost(const std::string& what) {
 
 bool insideGaugeCall() { return threadState.depth > 0; }
 
-void runOnHostStack(void (*body)(void*), void* context) {
-    ThreadState& s = threadState;
-    if (s.depth == 0) return body(context);
-    restoreThreadControl(s);
-    hostStackCall(body, context);
-}
+void runOnHostStack(void (*body)(void*), void* context) { hostStackCall(body, context); }
 
 void endIfOverdue() {
     ThreadState& s = threadState;

@@ -63,7 +63,7 @@ if [ -n "$mutants" ]; then
     start=$(date +%s.%N)
     first=0 emulator_failures=0 escapes=0
     : > "$work/mutants.log"
-    # qemu-i386 itself aborts on a few instruction sequences (a TCG assertion); that is no escape from the
+    # qemu-i386 itself fails one of its own assertions on a few mutants; that is no escape from the
     # containment, and the run goes on after that mutant.
     while [ "$first" -lt "$mutants" ]; do
         status=0
@@ -76,7 +76,7 @@ if [ -n "$mutants" ]; then
         echo "refused: $refused, stopped by a fault: $faulted, stopped hanging: $hung, ran through: $through," \
             "other errors: $other" >> "$work/mutants.log"
         mutant=$(ls "$work"/mutants/*.gau)
-        if grep -q 'ERROR:.*tcg.*assertion failed' "$work/stderr"; then
+        if grep -Eq 'ERROR:.*assertion failed|^qemu-i386: .*Assertion .* failed' "$work/stderr"; then
             emulator_failures=$((emulator_failures + 1))
             mkdir -p "$work/emulator-failures"
             cp "$mutant" "$work/emulator-failures/$current-$(basename "$mutant")"

@@ -149,14 +149,20 @@ TEST_F(Containment, HostCodeRunsWithItsOwnFlagsAndControlWords) {
 }
 
 // Gauge code can reach the words the C library keeps for the host's thread through %gs (the thread pointer,
-// the stack and pointer guards): host code it calls, and the host after it, find them as they were.
+// the stack and pointer guards): host code it calls, the host after it and the host stopping it at a fault find
+// them as they were.
 TEST_F(Containment, HostCodeFindsItsThreadsOwnWords) {
     auto gauge = loadFixture("broken_thread_words");
     gauge->start();
     const pthread_t self = pthread_self();
     pthread_t inService{};
     gauge->onKeyEvent = [&](std::uint32_t, std::uint32_t) { inService = pthread_self(); };
-    gauge->tick();
+    try {
+        gauge->tick();
+        FAIL() << "the write through a null pointer went unnoticed";
+    } catch (const GaugeFault& fault) {
+        EXPECT_NE(std::string(fault.what()).find("gauge callback (code 10)"), std::string::npos) << fault.what();
+    }
     ASSERT_EQ(test::keyEvents(gauge->calls).size(), 1u);
     EXPECT_EQ(inService, self);
     EXPECT_EQ(pthread_self(), self);
