@@ -131,17 +131,21 @@ rm -f "$work"/artifacts/* "$work"/logs/*
 seeds=("$build_dir/fuzz/seeds" "$regressions")
 [ -n "$slim" ] || seeds+=("$build_dir/plugins/gauges")
 
+# With several workers the runs go in many short jobs, a new one starting whenever one ends: a finding, or a
+# stall of the whole shared machine that times a job out, costs one short job and not a worker.
+batches=$jobs
+[ "$jobs" -gt 1 ] && batches=$((jobs * 20))
 if [ -n "$seconds" ]; then
     budget=(-max_total_time="$seconds")
 else
-    budget=(-runs=$(( (runs + jobs - 1) / jobs )))
+    budget=(-runs=$(( (runs + batches - 1) / batches )))
 fi
 
 start=$(date +%s.%N)
 common=("${limits[@]}" "${budget[@]}" -print_final_stats=1 -artifact_prefix="$work/artifacts/")
 if [ "$jobs" -gt 1 ]; then
     # Each job fuzzes with a seed of its own and writes fuzz-<job>.log.
-    (cd "$work/logs" && "$fuzzer" "${common[@]}" -jobs="$jobs" -workers="$jobs" \
+    (cd "$work/logs" && "$fuzzer" "${common[@]}" -jobs="$batches" -workers="$jobs" \
         "$work/corpus" "${seeds[@]}" > campaign.log 2>&1) || true
 else
     # One job is deterministic for a given seed.
