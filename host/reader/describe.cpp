@@ -74,7 +74,7 @@ private:
 
     json header(const RecordView& h) const {
         json out{{"version", h.u32("version")},
-                 {"name", records_.name},
+                 {"name", printable(records_.name, kMaxNameLength)},
                  {"routines", routines(h)},
                  {"nominalSize", h.u32("nominalSize")}};
         if (records_.headerVersion == kVersion800) {

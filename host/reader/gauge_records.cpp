@@ -197,6 +197,14 @@ private:
         }
         std::vector<RecordView> points;
         if (count == 0) return points;
+        // Needles may share a table, and each shows all of it: the total bounds the description.
+        if (count > kMaxScalePointsInAll - scalePoints_) {
+            error("scales", originOf(needle, "scaleCount"),
+                  "the needles' scale tables hold more than " + std::to_string(kMaxScalePointsInAll) +
+                      " points together");
+            return points;
+        }
+        scalePoints_ += count;
         const Origin from = originOf(needle, "scale");
         if (!module_.contains(address, kNonlinearityPointLayout.size)) {
             error("pointers", from, "scale table at " + hexAddress(address) + " lies outside the image");
@@ -216,6 +224,7 @@ private:
     const ModuleView& module_;
     GaugeRecords out_;
     std::map<std::uint32_t, int> failureIndex_;
+    std::uint32_t scalePoints_ = 0;
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ inline constexpr std::size_t kMaxElements = 256;
 inline constexpr std::size_t kMaxChildren = 256;
 inline constexpr std::size_t kMaxFailureRecords = 64;
 inline constexpr std::uint32_t kMaxScalePoints = 1024;
+inline constexpr std::uint32_t kMaxScalePointsInAll = 4096;  // every needle's table together, as described
 inline constexpr std::size_t kMaxMouseRects = 1024;
 inline constexpr std::size_t kMaxNameLength = 256;
 

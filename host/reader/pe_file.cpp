@@ -20,12 +20,16 @@ constexpr std::uint16_t kRelocationsStrippedFlag = 0x0001;
 // Limits far above what any gauge holds (a gauge is some 100 KiB with two exports
 // and a few dozen resources), so no file costs much before its answer.
 constexpr std::uintmax_t kMaxFileSize = 16u << 20;
-constexpr std::uint32_t kMaxImageSize = 16u << 20;
+// The image is laid out zeroed at its full size whatever the file holds, so its limit bounds what even a
+// small file costs: 4 MiB is some fourteen times the largest gauge's.
+constexpr std::uint32_t kMaxImageSize = 4u << 20;
 constexpr std::uint32_t kMaxSections = 96;  // as Windows
 constexpr std::size_t kMaxImportedDlls = 64;
 constexpr std::size_t kMaxImports = 4096;
 constexpr std::uint32_t kMaxExports = 4096;
 constexpr std::size_t kMaxResources = 4096;
+constexpr std::size_t kMaxResourceEntries = 65536;  // in all directories together, named ones included
+constexpr std::size_t kMaxRelocations = 65536;
 constexpr std::size_t kMaxNameLength = 512;
 
 constexpr std::uint64_t kLfanewOffset = 0x3c;
@@ -171,6 +175,16 @@ Headers parseHeaders(const Bytes& file) {
     file.range(sectionTable, kSectionHeaderSize * sectionCount, "section table");
     for (std::uint64_t i = 0; i < sectionCount; ++i)
         headers.sections.push_back(readSection(file, sectionTable + kSectionHeaderSize * i, headers.imageSize));
+    // As Windows wants them: in ascending order, none overlapping the one before, so laying out the image
+    // writes each byte of it at most once more than the headers.
+    for (std::size_t i = 1; i < headers.sections.size(); ++i) {
+        const Section& before = headers.sections[i - 1];
+        const Section& section = headers.sections[i];
+        if (std::uint64_t{before.rva} + before.size > section.rva) {
+            fail(name, "section " + section.name + " at RVA " + hex(section.rva) + " overlaps section " + before.name +
+                           " at RVA " + hex(before.rva) + "+" + hex(before.size));
+        }
+    }
     return headers;
 }
 
@@ -206,6 +220,8 @@ std::uint32_t readRelocationBlock(const Bytes& image, const DataDirectory& table
         if (type != kHighLowRelocation)
             fail(image.fileName(), "unsupported relocation type " + std::to_string(type) + " at RVA " + hex(target));
         image.range(target, 4, "relocation target");
+        if (targets.size() == kMaxRelocations)
+            fail(image.fileName(), "more than " + std::to_string(kMaxRelocations) + " relocations");
         targets.push_back(static_cast<std::uint32_t>(target));
     }
     return blockSize;
@@ -327,6 +343,12 @@ private:
         const std::uint64_t entryCount =
             std::uint64_t{tree_.u16(offset + 12, "resource directory")} + tree_.u16(offset + 14, "resource directory");
         tree_.range(offset, kResourceDirectoryHeaderSize + kResourceEntrySize * entryCount, "resource directory");
+        // Tables may overlap, so the entries walked are counted, not only the tables.
+        entriesWalked_ += entryCount;
+        if (entriesWalked_ > kMaxResourceEntries) {
+            fail(tree_.fileName(), "resource directories hold more than " + std::to_string(kMaxResourceEntries) +
+                                       " entries");
+        }
         for (std::uint64_t i = 0; i < entryCount; ++i) {
             const std::uint64_t entry = offset + kResourceDirectoryHeaderSize + kResourceEntrySize * i;
             const std::uint32_t nameOrId = tree_.u32(entry, "resource directory entry");
@@ -364,6 +386,7 @@ private:
     const Bytes& image_;
     const Bytes& tree_;
     std::set<std::uint64_t> visited_;
+    std::uint64_t entriesWalked_ = 0;
     std::vector<Resource> found_;
 };
 

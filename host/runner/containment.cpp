@@ -1,8 +1,11 @@
 #include "host/runner/containment.h"
 
+#include <asm/ldt.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <csetjmp>
@@ -23,7 +26,7 @@ struct TrampolineCall {
     std::uint32_t function;
     std::uint32_t args[4];
     std::uint32_t argCount;
-    std::uint32_t stackTop;  // 0: stay on the current stack (a nested call is already on the gauge stack)
+    std::uint32_t stackTop;  // 0: stay on the current stack
     std::uint32_t eax;
     std::uint32_t returnsDouble;
     double st0;
@@ -31,11 +34,13 @@ struct TrampolineCall {
     std::uint16_t gaugeFpuControl;
     std::uint16_t hostFpuControl;
     std::uint32_t hostMxcsr;
+    std::uint32_t gaugeEsp;  // where the gauge's stack stood when it last called the host; 0 before that
 };
 static_assert(offsetof(TrampolineCall, argCount) == 0x14 && offsetof(TrampolineCall, stackTop) == 0x18);
 static_assert(offsetof(TrampolineCall, eax) == 0x1c && offsetof(TrampolineCall, returnsDouble) == 0x20);
 static_assert(offsetof(TrampolineCall, st0) == 0x24 && offsetof(TrampolineCall, savedEsp) == 0x2c);
 static_assert(offsetof(TrampolineCall, gaugeFpuControl) == 0x30 && offsetof(TrampolineCall, hostMxcsr) == 0x34);
+static_assert(offsetof(TrampolineCall, gaugeEsp) == 0x38);
 
 }  // namespace host
 
@@ -43,13 +48,28 @@ extern "C" {
 // The call in progress on this thread; the trampoline finds it here after the
 // gauge returns, whatever the gauge did to the registers.
 __attribute__((tls_model("local-exec"))) thread_local host::TrampolineCall* currentTrampolineCall = nullptr;
+// The C library's own words for this thread (%gs:0 onwards: the thread pointer, the stack and pointer guards)
+// as the outermost gauge call found them. Gauge code can write there through %gs, and even finding a
+// thread-local's address reads %gs:0, so restoreThreadWords puts them back, through %gs alone, before any host
+// code runs again: when the gauge returns, calls the host, or faults.
+__attribute__((tls_model("local-exec"))) thread_local std::uint32_t threadWordsCopy[16];
+__attribute__((tls_model("local-exec"))) thread_local std::uint32_t threadWordsSaved = 0;
 void gaugeTrampoline();
+void hostStackCall(void (*body)(void*), void* context);
+void restoreThreadWords();
 }
 
 // Saves the host's registers, switches to the call's stack, pushes the
 // arguments (stdcall: the callee pops them, but the saved stack pointer is
 // restored either way), clears every register, sets the FPU as Windows does,
-// calls, stores eax and st(0), and restores the host's FPU, SSE and stack.
+// calls, stores eax and st(0), and restores the host's FPU, SSE, stack and
+// flags (gauge code may have set the direction or alignment-check flag).
+//
+// hostStackCall runs the host's side of a call from gauge code on the host's
+// stack, below the frame of the trampoline that called the gauge, with the
+// host's flags, FPU and SSE control and the thread's own words; it gives the
+// gauge its own control words back on return, and leaves where the gauge's
+// stack stood for nested calls. Outside a gauge call it just calls.
 asm(R"(
     .text
     .globl gaugeTrampoline
@@ -92,14 +112,68 @@ gaugeTrampoline:
 4:  fninit
     fldcw 0x32(%ecx)
     ldmxcsr 0x34(%ecx)
-    cld
     movl 0x2c(%ecx), %esp
+    pushl $0
+    popfl
+    call restoreThreadWords
     popl %edi
     popl %esi
     popl %ebx
     popl %ebp
     ret
     .size gaugeTrampoline, .-gaugeTrampoline
+
+    .globl hostStackCall
+    .type hostStackCall, @function
+hostStackCall:
+    pushl %ebp
+    movl %esp, %ebp
+    subl $8, %esp
+    fnstcw -4(%ebp)
+    stmxcsr -8(%ebp)
+    movl %gs:currentTrampolineCall@ntpoff, %eax
+    testl %eax, %eax
+    jz 5f
+    movl %esp, 0x38(%eax)
+    movl 0x2c(%eax), %esp
+    pushl $0
+    popfl
+    call restoreThreadWords
+    fldcw 0x32(%eax)
+    ldmxcsr 0x34(%eax)
+    andl $-16, %esp
+    subl $12, %esp
+    pushl 12(%ebp)
+    call *8(%ebp)
+    fldcw -4(%ebp)
+    ldmxcsr -8(%ebp)
+    movl %ebp, %esp
+    popl %ebp
+    ret
+5:  pushl 12(%ebp)
+    call *8(%ebp)
+    movl %ebp, %esp
+    popl %ebp
+    ret
+    .size hostStackCall, .-hostStackCall
+
+    .globl restoreThreadWords
+    .type restoreThreadWords, @function
+restoreThreadWords:
+    cmpl $0, %gs:threadWordsSaved@ntpoff
+    je 2f
+    pushl %eax
+    pushl %ecx
+    xorl %ecx, %ecx
+1:  movl %gs:threadWordsCopy@ntpoff(,%ecx,4), %eax
+    movl %eax, %gs:(,%ecx,4)
+    incl %ecx
+    cmpl $16, %ecx
+    jne 1b
+    popl %ecx
+    popl %eax
+2:  ret
+    .size restoreThreadWords, .-restoreThreadWords
 )");
 
 namespace host {
@@ -108,6 +182,7 @@ namespace {
 constexpr int kMaxDepth = 16;
 constexpr std::size_t kGaugeStackSize = 1u << 20;
 constexpr std::size_t kSignalStackSize = 64u << 10;
+constexpr std::size_t kStackGuardSize = 16u << 20;
 constexpr int kContainedSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGALRM};
 
 enum class FaultKind { Signal, Hang, Host, HostLine };
@@ -131,6 +206,7 @@ struct ThreadState {
     std::uint16_t hostFpuControl;
     std::uint32_t hostMxcsr;
     std::uint8_t* gaugeStack;
+    bool overdue;  // the watchdog fired while this call ran host code
     bool ready;
 };
 thread_local ThreadState threadState;
@@ -181,19 +257,50 @@ Watch watch;
     }
 }
 
+// Before a signal handler returns. qemu-i386 keeps one descriptor table for all
+// threads, so the thread-local storage descriptor there is the one the last
+// thread to start wrote (the watchdog's), and returning from a handler reloads
+// %gs from it: this thread's thread-locals, and the C library's, would be the
+// watchdog's from then on. Writing this thread's own descriptor back first
+// keeps them; on a kernel that runs the host natively it rewrites the same.
+void keepThreadStorage() {
+    std::uint32_t selector, self;
+    asm volatile("movl %%gs, %0\n\tmovl %%gs:0, %1" : "=r"(selector), "=r"(self));
+    user_desc descriptor{};
+    descriptor.entry_number = selector >> 3;
+    descriptor.base_addr = self;
+    descriptor.limit = 0xfffff;
+    descriptor.seg_32bit = 1;
+    descriptor.limit_in_pages = 1;
+    descriptor.useable = 1;
+    syscall(SYS_set_thread_area, &descriptor);
+}
+
+void handleSignal(int signal, siginfo_t* info, void* context);
+
+// Nothing here may find a thread-local's address before the thread's words are back.
 void onSignal(int signal, siginfo_t* info, void* context) {
+    restoreThreadWords();
+    handleSignal(signal, info, context);
+}
+
+__attribute__((noinline)) void handleSignal(int signal, siginfo_t* info, void* context) {
     ThreadState& s = threadState;
     const auto* registers = static_cast<const ucontext_t*>(context)->uc_mcontext.gregs;
     const auto eip = static_cast<std::uint32_t>(registers[REG_EIP]);
     if (s.depth == 0) {
-        if (signal == SIGALRM) return;  // the call ended meanwhile
+        if (signal == SIGALRM) return keepThreadStorage();  // the call ended meanwhile
         // A fault of the host's own: die of it as without this handler.
         std::signal(signal, SIG_DFL);
         raise(signal);
         return;
     }
     if (signal == SIGALRM) {
-        if (!inGaugeCode(eip)) return;  // in the host's own code: the watchdog tries again shortly
+        if (!inGaugeCode(eip)) {
+            // In the host's own code: ended at its next call into the host, or caught in the gauge's code.
+            s.overdue = true;
+            return keepThreadStorage();
+        }
         s.faultKind = FaultKind::Hang;
     } else {
         s.faultKind = FaultKind::Signal;
@@ -217,11 +324,15 @@ void installHandlers() {
 }
 
 std::uint8_t* mapStack(std::size_t size) {
-    // The lowest page stays inaccessible, so running off the stack faults at once.
-    void* memory = mmap(nullptr, size + 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Inaccessible room on both sides, so running off the stack faults at once, and so does gauge code whose
+    // stack pointer jumps far (a corrupt "sub esp"), instead of writing into what the host mapped next to it.
+    void* memory = mmap(nullptr, size + 2 * kStackGuardSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                        -1, 0);
     if (memory == MAP_FAILED) throw std::runtime_error("cannot map a stack for gauge code");
-    mprotect(memory, 4096, PROT_NONE);
-    return static_cast<std::uint8_t*>(memory) + 4096;
+    auto* stack = static_cast<std::uint8_t*>(memory) + kStackGuardSize;
+    if (mprotect(stack, size, PROT_READ | PROT_WRITE) != 0)
+        throw std::runtime_error("cannot map a stack for gauge code");
+    return stack;
 }
 
 ThreadState& preparedThread() {
@@ -321,7 +432,9 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
     s.active[s.depth] = {&module, &call};
 
     if (s.depth > 0) {
+        // Below where the calling gauge code left its stack, which the host's work did not use.
         TrampolineCall* const outer = currentTrampolineCall;
+        trampoline.stackTop = outer->gaugeEsp & ~15u;
         ++s.depth;
         currentTrampolineCall = &trampoline;
         gaugeTrampoline();
@@ -333,10 +446,16 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
     trampoline.stackTop = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(s.gaugeStack + kGaugeStackSize));
     asm volatile("fnstcw %0\n\tstmxcsr %1" : "=m"(s.hostFpuControl), "=m"(s.hostMxcsr));
     s.depth = 1;
+    s.overdue = false;
+    const std::uint32_t* threadWords;
+    asm volatile("movl %%gs:0, %0" : "=r"(threadWords));
+    std::memcpy(threadWordsCopy, threadWords, sizeof threadWordsCopy);
+    threadWordsSaved = 1;
     watch.thread = pthread_self();
     ++watch.serial;
     watch.busy = true;
     if (sigsetjmp(s.landing, 0) != 0) {
+        threadWordsSaved = 0;
         recover(s);
         currentTrampolineCall = nullptr;
         s.depth = 0;
@@ -346,6 +465,7 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call) {
     }
     currentTrampolineCall = &trampoline;
     gaugeTrampoline();
+    threadWordsSaved = 0;
     currentTrampolineCall = nullptr;
     s.depth = 0;
     watch.busy = false;
@@ -360,6 +480,17 @@ void faultFromHost(const std::string& what) {
 }
 
 bool insideGaugeCall() { return threadState.depth > 0; }
+
+void runOnHostStack(void (*body)(void*), void* context) { hostStackCall(body, context); }
+
+void endIfOverdue() {
+    ThreadState& s = threadState;
+    if (s.depth == 0 || !s.overdue) return;
+    s.faultKind = FaultKind::Hang;
+    s.faultDepth = s.depth;
+    s.faultEip = 0;
+    siglongjmp(s.landing, 1);
+}
 
 void setWatchdogLimit(std::chrono::milliseconds limit) { watch.limitMs = limit.count(); }
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/runner/containment.h"
+
 namespace host {
 namespace {
 
@@ -15,6 +17,7 @@ GaugeScope::GaugeScope(LoadedGauge& gauge) : previous_(activeGauge) { activeGaug
 GaugeScope::~GaugeScope() { activeGauge = previous_; }
 
 LoadedGauge& GaugeScope::active() {
+    endIfOverdue();
     if (activeGauge == nullptr) {
         std::fputs("panelhost: gauge code called the host outside a gauge call\n", stderr);
         std::abort();

@@ -44,51 +44,63 @@ template <Step step>
 uint32_t HOST_CALL elements(ElementHeader* root) {
     static constexpr const char* names[] = {"elementsQuery", "elementsInstall", "elementsInitialize", "elementsUpdate",
                                             "elementsGenerate", "elementsDraw", "elementsKill"};
-    log(names[static_cast<int>(step)], {address(root)});
-    guarded(names[static_cast<int>(step)], [&] { GaugeScope::active().doElementWork(step, root, 0); });
+    onHostStack([&] {
+        log(names[static_cast<int>(step)], {address(root)});
+        guarded(names[static_cast<int>(step)], [&] { GaugeScope::active().doElementWork(step, root, 0); });
+    });
     return 0;
 }
 
 template <Step step>
 uint32_t HOST_CALL elementsWithValue(ElementHeader* root, uint32_t hostValue) {
     const char* name = step == Step::Install ? "elementsInstall" : "elementsGenerate";
-    log(name, {address(root), hostValue});
-    guarded(name, [&] { GaugeScope::active().doElementWork(step, root, hostValue); });
+    onHostStack([&] {
+        log(name, {address(root), hostValue});
+        guarded(name, [&] { GaugeScope::active().doElementWork(step, root, hostValue); });
+    });
     return 0;
 }
 
 uint32_t HOST_CALL mouseListInstall(MouseRect* list, void* header, uint32_t image) {
-    log("mouseListInstall", {address(list), address(header), image});
-    guarded("mouseListInstall", [&] { GaugeScope::active().installMouseList(list); });
+    onHostStack([&] {
+        log("mouseListInstall", {address(list), address(header), image});
+        guarded("mouseListInstall", [&] { GaugeScope::active().installMouseList(list); });
+    });
     return 0;
 }
 
 uint32_t HOST_CALL mouseListInitialize(MouseRect* list, void* header) {
-    log("mouseListInitialize", {address(list), address(header)});
+    onHostStack([&] { log("mouseListInitialize", {address(list), address(header)}); });
     return 0;
 }
 
 uint32_t HOST_CALL mouseListRemove(MouseRect* list, void* header) {
-    log("mouseListRemove", {address(list), address(header)});
-    GaugeScope::active().removeMouseList(list);
+    onHostStack([&] {
+        log("mouseListRemove", {address(list), address(header)});
+        GaugeScope::active().removeMouseList(list);
+    });
     return 0;
 }
 
 uint32_t HOST_CALL sendKeyEvent(uint32_t keyEvent, uint32_t value) {
-    log("sendKeyEvent", {keyEvent, value});
-    LoadedGauge& gauge = GaugeScope::active();
-    if (gauge.onKeyEvent) guarded("sendKeyEvent", [&] { gauge.onKeyEvent(keyEvent, value); });
+    onHostStack([&] {
+        log("sendKeyEvent", {keyEvent, value});
+        LoadedGauge& gauge = GaugeScope::active();
+        if (gauge.onKeyEvent) guarded("sendKeyEvent", [&] { gauge.onKeyEvent(keyEvent, value); });
+    });
     return 0;
 }
 
 uint32_t HOST_CALL variableInitialize(ModuleVar* variable) {
-    log("variableInitialize", {address(variable)});
+    onHostStack([&] { log("variableInitialize", {address(variable)}); });
     return 0;
 }
 
 uint32_t HOST_CALL variableRefresh(ModuleVar* variable) {
-    log("variableRefresh", {address(variable)});
-    guarded("variableRefresh", [&] { GaugeScope::active().refreshVariable(variable); });
+    onHostStack([&] {
+        log("variableRefresh", {address(variable)});
+        guarded("variableRefresh", [&] { GaugeScope::active().refreshVariable(variable); });
+    });
     return 0;
 }
 
@@ -96,7 +108,10 @@ uint32_t HOST_CALL variableRefresh(ModuleVar* variable) {
 // return safely; the call ends as a fault of the gauge's.
 template <int slot>
 [[noreturn]] void HOST_CALL unsupported() {
-    faultFromHost("called panel service slot " + std::to_string(slot) + ", which this host does not offer");
+    onHostStack([] {
+        faultFromHost("called panel service slot " + std::to_string(slot) + ", which this host does not offer");
+    });
+    __builtin_unreachable();
 }
 
 template <int... slots>
@@ -136,33 +151,45 @@ std::string text(const char* function, const char* text) {
 }
 
 void* HOST_CALL loadLibraryA(const char* name) {
-    LoadedGauge& gauge = GaugeScope::active();
-    const std::string shown = text("LoadLibraryA", name);
-    void* library = name != nullptr ? gauge.loadLibrary(shown) : nullptr;
-    gauge.calls.push_back({"LoadLibraryA", {}, shown, address(library)});
+    void* library = nullptr;
+    onHostStack([&] {
+        LoadedGauge& gauge = GaugeScope::active();
+        const std::string shown = text("LoadLibraryA", name);
+        library = name != nullptr ? gauge.loadLibrary(shown) : nullptr;
+        gauge.calls.push_back({"LoadLibraryA", {}, shown, address(library)});
+    });
     return library;
 }
 
 void* HOST_CALL getProcAddress(void* library, const char* name) {
-    LoadedGauge& gauge = GaugeScope::active();
-    const std::string shown = text("GetProcAddress", name);
-    void* entry = name != nullptr ? gauge.procAddress(library, shown) : nullptr;
-    gauge.calls.push_back({"GetProcAddress", {address(library)}, shown, address(entry)});
+    void* entry = nullptr;
+    onHostStack([&] {
+        LoadedGauge& gauge = GaugeScope::active();
+        const std::string shown = text("GetProcAddress", name);
+        entry = name != nullptr ? gauge.procAddress(library, shown) : nullptr;
+        gauge.calls.push_back({"GetProcAddress", {address(library)}, shown, address(entry)});
+    });
     return entry;
 }
 
 int HOST_CALL freeLibrary(void* library) {
-    LoadedGauge& gauge = GaugeScope::active();
-    const bool freed = gauge.freeLibrary(library);
-    gauge.calls.push_back({"FreeLibrary", {address(library)}, {}, freed});
+    bool freed = false;
+    onHostStack([&] {
+        LoadedGauge& gauge = GaugeScope::active();
+        freed = gauge.freeLibrary(library);
+        gauge.calls.push_back({"FreeLibrary", {address(library)}, {}, freed});
+    });
     return freed;
 }
 
 int HOST_CALL playSoundA(const char* name, void* module, uint32_t flags) {
-    LoadedGauge& gauge = GaugeScope::active();
-    const std::string shown = text("PlaySoundA", name);
-    const bool found = name != nullptr && gauge.soundFileExists(shown);
-    gauge.calls.push_back({"PlaySoundA", {address(module), flags}, shown, found});
+    bool found = false;
+    onHostStack([&] {
+        LoadedGauge& gauge = GaugeScope::active();
+        const std::string shown = text("PlaySoundA", name);
+        found = name != nullptr && gauge.soundFileExists(shown);
+        gauge.calls.push_back({"PlaySoundA", {address(module), flags}, shown, found});
+    });
     return found;
 }
 

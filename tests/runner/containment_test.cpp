@@ -2,6 +2,10 @@
 // reported in one line (file, kind of call, image offset, what happened); it
 // never takes the workbench down, and other gauges go on. A file whose records
 // do not read cleanly runs nothing at all.
+#include <pthread.h>
+
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "host/runner/containment.h"
@@ -40,6 +44,8 @@ const Case kCases[] = {
     {"broken_readonly_write", Action::Tick, "icon update callback at image+0x", "faulted (SIGSEGV writing image+0x"},
     {"broken_illegal_handler", Action::Click, "mouse handler at image+0x", "faulted (SIGILL, an illegal instruction"},
     {"broken_endless_update", Action::Tick, "gauge callback (code 6) at image+0x", "did not return within 0.2 s"},
+    // Mostly in the host's own code when the watchdog looks: it is cut only once caught in the gauge's.
+    {"broken_busy_service", Action::Tick, "gauge callback (code 6) at image+0x", "did not return within 0.2 s"},
     {"broken_wild_service", Action::Tick, "gauge callback (code 6) at image+0x",
      "called variableRefresh: variable at 0x12345678 lies outside the image"},
     {"broken_unknown_service", Action::Tick, "gauge callback (code 6) at image+0x",
@@ -106,6 +112,61 @@ TEST_F(Containment, ABadPointerHandedToAServiceIsTheGaugesFault) {
             << fault.what();
     }
     EXPECT_THROW(gauge->runStep(host::Step::Query), GaugeFault);
+}
+
+// The flags and control words the host runs with, read where the host is.
+struct MachineState {
+    std::uint32_t flags = 0;
+    std::uint32_t mxcsr = 0;
+    std::uint16_t fpuControl = 0;
+};
+
+MachineState machineState() {
+    MachineState state;
+    asm volatile("pushfl\n\tpopl %0\n\tstmxcsr %1\n\tfnstcw %2"
+                 : "=r"(state.flags), "=m"(state.mxcsr), "=m"(state.fpuControl));
+    return state;
+}
+
+constexpr std::uint32_t kDirectionFlag = 0x400, kAlignmentCheckFlag = 0x40000;
+
+// Gauge code may leave the direction flag set (string operations in host code would then run backwards through
+// its heap), alignment checking on, and FPU and SSE exceptions unmasked: host code it calls, and the host after
+// it returns, run with the host's own.
+TEST_F(Containment, HostCodeRunsWithItsOwnFlagsAndControlWords) {
+    auto gauge = loadFixture("broken_dirty_flags");
+    gauge->start();
+    const MachineState host = machineState();
+    MachineState inService;
+    gauge->onKeyEvent = [&](std::uint32_t, std::uint32_t) { inService = machineState(); };
+    gauge->tick();
+    ASSERT_EQ(test::keyEvents(gauge->calls).size(), 1u);
+    for (const MachineState& seen : {inService, machineState()}) {
+        EXPECT_EQ(seen.flags & (kDirectionFlag | kAlignmentCheckFlag), 0u);
+        EXPECT_EQ(seen.mxcsr, host.mxcsr);
+        EXPECT_EQ(seen.fpuControl, host.fpuControl);
+    }
+}
+
+// Gauge code can reach the words the C library keeps for the host's thread through %gs (the thread pointer,
+// the stack and pointer guards): host code it calls, the host after it and the host stopping it at a fault find
+// them as they were.
+TEST_F(Containment, HostCodeFindsItsThreadsOwnWords) {
+    auto gauge = loadFixture("broken_thread_words");
+    gauge->start();
+    const pthread_t self = pthread_self();
+    pthread_t inService{};
+    gauge->onKeyEvent = [&](std::uint32_t, std::uint32_t) { inService = pthread_self(); };
+    try {
+        gauge->tick();
+        FAIL() << "the write through a null pointer went unnoticed";
+    } catch (const GaugeFault& fault) {
+        EXPECT_NE(std::string(fault.what()).find("gauge callback (code 10)"), std::string::npos) << fault.what();
+    }
+    ASSERT_EQ(test::keyEvents(gauge->calls).size(), 1u);
+    EXPECT_EQ(inService, self);
+    EXPECT_EQ(pthread_self(), self);
+    EXPECT_THROW(throw std::runtime_error("the unwinder still finds its way"), std::runtime_error);
 }
 
 // Refused before any of its code runs, with one line naming the record, field and address.
