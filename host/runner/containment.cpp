@@ -479,8 +479,6 @@ void faultFromHost(const std::string& what) {
     jumpOut(s, FaultKind::Host, what);
 }
 
-bool insideGaugeCall() { return threadState.depth > 0; }
-
 void runOnHostStack(void (*body)(void*), void* context) { hostStackCall(body, context); }
 
 void endIfOverdue() {
@@ -493,8 +491,6 @@ void endIfOverdue() {
 }
 
 void setWatchdogLimit(std::chrono::milliseconds limit) { watch.limitMs = limit.count(); }
-
-std::chrono::milliseconds watchdogLimit() { return std::chrono::milliseconds(watch.limitMs.load()); }
 
 void registerGaugeCode(std::uint32_t base, std::uint32_t size) {
     for (CodeRange& range : codeRanges) {

@@ -56,7 +56,6 @@ CallResult callGauge(const MappedImage& module, const GaugeCall& call);
 // Ends the gauge call in progress with this fault, from host code that gauge
 // code has called (a service, a stand-in). Only valid inside a gauge call.
 [[noreturn]] void faultFromHost(const std::string& what);
-bool insideGaugeCall();
 
 // Runs the host's side of a call from gauge code (a service, a stand-in) on
 // the host's own stack: what host code leaves on its stack (addresses in its
@@ -75,7 +74,6 @@ void endIfOverdue();
 
 // How long one call may run before the watchdog ends it (2 s unless changed).
 void setWatchdogLimit(std::chrono::milliseconds limit);
-std::chrono::milliseconds watchdogLimit();
 
 // Mapped images announce their code so the watchdog cuts a hang only there.
 void registerGaugeCode(std::uint32_t base, std::uint32_t size);
