@@ -1,5 +1,7 @@
 #include "host/panel/area_overlay.h"
 
+#include <algorithm>
+
 #include "host/drawing/label.h"
 
 namespace host {
@@ -28,7 +30,10 @@ std::vector<AreaEvents> discoverAreaEvents(const std::filesystem::path& gauge) {
     for (const ClickableArea& area : scratch.gauges().front().gauge->clickableAreas())
         out.push_back({area.x, area.y, area.width, area.height, area.rect->cursor, {}});
     for (AreaEvents& area : out) {
-        const ClickResult click = scratch.click(area.x + area.width / 2, area.y + area.height / 2);
+        // An area whose middle lies off the face can never be clicked.
+        const std::int64_t x = area.x + area.width / 2, y = area.y + area.height / 2;
+        if (x < 0 || y < 0 || x >= scratch.width() || y >= scratch.height()) continue;
+        const ClickResult click = scratch.click(int(x), int(y));
         for (const HostCall& call : click.calls)
             if (call.function == "sendKeyEvent") area.keyEvents.push_back(call.args.at(0));
     }
@@ -41,8 +46,10 @@ void drawAreas(const Panel& panel, Image& picture) {
         const double sx = double(placed.width) / placed.renderer->width();
         const double sy = double(placed.height) / placed.renderer->height();
         for (const AreaEvents& area : discoverAreaEvents(placed.file)) {
-            const int x = placed.x + int(area.x * sx), y = placed.y + int(area.y * sy);
-            drawOutline(picture, x, y, std::max(1, int(area.width * sx)), std::max(1, int(area.height * sy)),
+            // Outlines are drawn only where they meet the picture.
+            const auto fit = [](double v) { return int(std::clamp(v, -1e6, 1e6)); };
+            const int x = placed.x + fit(double(area.x) * sx), y = placed.y + fit(double(area.y) * sy);
+            drawOutline(picture, x, y, std::max(1, fit(double(area.width) * sx)), std::max(1, fit(double(area.height) * sy)),
                         kAreaColour);
             drawLabel(picture, x + 1, y + 1, label(area), kAreaColour, kLabelBackground);
         }

@@ -13,7 +13,7 @@
 namespace host {
 
 struct AreaEvents {
-    int x = 0, y = 0, width = 0, height = 0;  // in gauge pixels
+    std::int64_t x = 0, y = 0, width = 0, height = 0;  // in gauge pixels
     int cursor = 0;
     std::vector<std::uint32_t> keyEvents;  // as sent by one click in the middle of the area
 };

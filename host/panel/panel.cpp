@@ -179,8 +179,7 @@ void Panel::clickAt(PlacedGauge& placed, ClickResult& result) {
     const std::size_t firstChange = simulation_.changes.size(), firstNote = simulation_.notes.size();
     run(placed, [&] {
         for (const ClickableArea& area : gauge.clickableAreas())
-            if (result.gaugeX >= area.x && result.gaugeX < area.x + area.width && result.gaugeY >= area.y &&
-                result.gaugeY < area.y + area.height) {
+            if (area.contains(result.gaugeX, result.gaugeY)) {
                 result.area = area;
                 break;
             }

@@ -185,7 +185,7 @@ void writeGaugePreviews(const std::filesystem::path& file, const std::vector<Nam
     }
 
     std::vector<Image> pictures;
-    std::vector<std::string> written, same;
+    std::vector<std::string> written, notDrawn;
     auto write = [&](const std::string& state, const Image& picture) {
         writePng(outDir / (name + "-" + state + ".png"), picture);
         written.push_back(state);
@@ -193,7 +193,7 @@ void writeGaugePreviews(const std::filesystem::path& file, const std::vector<Nam
     for (const PreviewState& state : states) {
         Image picture = showState(file, state, nullptr);
         if (std::ranges::find(pictures, picture) != pictures.end()) {
-            same.push_back(state.name);
+            notDrawn.push_back(state.name + " looks like an earlier one");
             continue;
         }
         write(state.name, picture);
@@ -202,9 +202,15 @@ void writeGaugePreviews(const std::filesystem::path& file, const std::vector<Nam
     // Each area clicked once from rest: what each control does, kept even where it looks like another picture.
     std::set<std::string> clickNames;
     int number = 0;
+    const Image& face = pictures.front();
     for (const ClickableArea& area : areas) {
         ++number;
-        PreviewState click{"", rest, {{area.x + area.width / 2, area.y + area.height / 2}}};
+        const std::int64_t x = area.x + area.width / 2, y = area.y + area.height / 2;
+        if (x < 0 || y < 0 || x >= face.width || y >= face.height) {
+            notDrawn.push_back("area " + std::to_string(number) + " lies off the face");
+            continue;
+        }
+        PreviewState click{"", rest, {{int(x), int(y)}}};
         std::vector<ClickResult> results;
         const Image picture = showState(file, click, &results);
         std::string state = clickName(results, number);
@@ -216,12 +222,11 @@ void writeGaugePreviews(const std::filesystem::path& file, const std::vector<Nam
         runScenario(n.scenario, panel, {});
         write(n.name, panel.draw());
     }
-    const Image& face = pictures.front();
     progress << face.width << "x" << face.height << ", " << written.size() << " pictures:";
     for (const std::string& state : written) progress << " " << state;
-    if (!same.empty()) {
-        progress << " (looking the same as an earlier one:";
-        for (const std::string& state : same) progress << " " << state;
+    if (!notDrawn.empty()) {
+        progress << " (not drawn:";
+        for (std::size_t i = 0; i < notDrawn.size(); ++i) progress << (i == 0 ? " " : "; ") << notDrawn[i];
         progress << ")";
     }
     progress << "\n";

@@ -342,7 +342,7 @@ std::vector<ClickableArea> LoadedGauge::clickableAreas() const {
     std::vector<ClickableArea> areas;
     const MouseRect* rect = mouseList();
     if (rect == nullptr) return areas;
-    std::vector<std::pair<int, int>> origins{{0, 0}};
+    std::vector<std::pair<std::int64_t, std::int64_t>> origins{{0, 0}};
     for (std::size_t n = 0; n < kMaxMouseRects; ++n, ++rect) {
         const MouseRect& entry = checked(const_cast<MouseRect*>(rect), "mouse rect");
         const auto [ox, oy] = origins.back();
@@ -364,7 +364,7 @@ std::vector<ClickableArea> LoadedGauge::clickableAreas() const {
 // The first child that contains the point gets the click.
 const MouseRect* LoadedGauge::hitTest(int x, int y) const {
     for (const ClickableArea& area : clickableAreas())
-        if (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height) return area.rect;
+        if (area.contains(x, y)) return area.rect;
     return nullptr;
 }
 

@@ -35,7 +35,9 @@ struct ElementState {
 // A clickable child area with its box in gauge pixels.
 struct ClickableArea {
     const MouseRect* rect = nullptr;
-    int x = 0, y = 0, width = 0, height = 0;
+    std::int64_t x = 0, y = 0, width = 0, height = 0;  // nested parents can add up past 32 bits
+
+    bool contains(std::int64_t px, std::int64_t py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
 
 struct Click {
