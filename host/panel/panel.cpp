@@ -21,27 +21,8 @@ void addBound(const ModuleVar& variable, std::set<std::uint32_t>& tokens) {
 
 std::set<std::uint32_t> tokensRead(const LoadedGauge& gauge) {
     std::set<std::uint32_t> tokens;
-    const bool v800 = gauge.headerVersion() == kHeaderVersion800;
-    for (const ElementHeader* element : gauge.elements()) {
-        switch (element->kind) {
-            case kIcon:
-                addBound(v800 ? gauge.checked<IconElement>(element, "icon").variable
-                              : gauge.checked<IconElement610>(element, "icon").variable,
-                         tokens);
-                break;
-            case kNeedle: addBound(gauge.checked<NeedleElement>(element, "needle").variable, tokens); break;
-            case kMovingImage:
-                if (v800) {
-                    const auto& strip = gauge.checked<MovingImageElement>(element, "moving image");
-                    addBound(strip.xVar, tokens), addBound(strip.yVar, tokens);
-                } else {
-                    const auto& strip = gauge.checked<MovingImageElement610>(element, "moving image");
-                    addBound(strip.xVar, tokens), addBound(strip.yVar, tokens);
-                }
-                break;
-            default: break;
-        }
-    }
+    for (const ElementHeader* element : gauge.elements())
+        for (const ModuleVar* variable : gauge.boundVariables(element)) addBound(*variable, tokens);
     for (const HostCall& call : gauge.calls)
         if (call.function == "variableInitialize" || call.function == "variableRefresh")
             addBound(gauge.checked<ModuleVar>(reinterpret_cast<void*>(std::uintptr_t{call.args.at(0)}), "variable"),

@@ -227,7 +227,8 @@ void LoadedGauge::doElementWork(Step step, ElementHeader* root, uint32_t) {
             }
             break;
         case Step::Update:
-            for (ElementHeader* element : elements()) bindVariables(element);
+            for (ElementHeader* element : elements())
+                for (ModuleVar* variable : boundVariables(element)) writeVariable(*variable);
             break;
         case Step::Draw:
             for (ElementHeader* element : elements()) runCallbacks(element);
@@ -261,26 +262,22 @@ void LoadedGauge::writeVariable(ModuleVar& variable) const {
 
 void LoadedGauge::refreshVariable(ModuleVar* variable) { writeVariable(checked(variable, "variable")); }
 
-void LoadedGauge::bindVariables(ElementHeader* element) {
+std::vector<ModuleVar*> LoadedGauge::boundVariables(const ElementHeader* element) const {
     const bool v800 = headerVersion() == kHeaderVersion800;
     switch (element->kind) {
         case kIcon:
-            writeVariable(v800 ? checked<IconElement>(element, "icon").variable
-                               : checked<IconElement610>(element, "icon").variable);
-            break;
-        case kNeedle: writeVariable(checked<NeedleElement>(element, "needle").variable); break;
+            return {v800 ? &checked<IconElement>(element, "icon").variable
+                         : &checked<IconElement610>(element, "icon").variable};
+        case kNeedle: return {&checked<NeedleElement>(element, "needle").variable};
         case kMovingImage:
             if (v800) {
                 auto& strip = checked<MovingImageElement>(element, "moving image");
-                writeVariable(strip.xVar);
-                writeVariable(strip.yVar);
+                return {&strip.xVar, &strip.yVar};
             } else {
                 auto& strip = checked<MovingImageElement610>(element, "moving image");
-                writeVariable(strip.xVar);
-                writeVariable(strip.yVar);
+                return {&strip.xVar, &strip.yVar};
             }
-            break;
-        default: break;
+        default: return {};
     }
 }
 

@@ -94,6 +94,8 @@ public:
     GaugeHeader610& header610() const;     // only for version 610
     ElementHeader* root() const;
     std::vector<ElementHeader*> elements() const;  // root first, depth first
+    // The variables the element binds, which the host writes at each update.
+    std::vector<ModuleVar*> boundVariables(const ElementHeader* element) const;
     const ElementState& state(const ElementHeader* element) const;
     const MouseRect* mouseList() const;  // the header's list, or the one handed over by install
     const HostImage& hostImage() const { return *hostImage_; }
@@ -144,7 +146,6 @@ private:
     void checkInImage(const void* pointer, std::size_t size, const char* what) const;
     void checkWritable(void* pointer, std::size_t size, const char* what) const;
     void writeVariable(ModuleVar& variable) const;
-    void bindVariables(ElementHeader* element);
     void runCallbacks(ElementHeader* element);
     double callback(const char* kind, const void* function, const void* argument, double otherwise);
 
