@@ -44,10 +44,6 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         const bool number = arg.size() > 1 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9';
-        if (arg == "--help" || arg == "-h") {
-            out.help = true;
-            continue;
-        }
         if (!arg.starts_with("-") || number) {
             out.positional.emplace_back(arg);
             continue;

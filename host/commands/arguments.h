@@ -28,7 +28,6 @@ struct Arguments {
     std::map<std::string, std::string> values;  // the other options with a value, by name
     std::optional<int> ticks;                   // --ticks
     std::set<std::string> flags;                // options without a value that were given, such as "--json"
-    bool help = false;
 
     bool flag(const std::string& name) const { return flags.contains(name); }
     std::optional<std::string> value(const std::string& name) const;

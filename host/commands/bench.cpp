@@ -84,10 +84,6 @@ json timingJson(const Timing& t) { return {{"medianMs", t.median * 1e3}, {"faste
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("bench", args, "--panel --gauges --scenario --watchdog --json");
-    if (a.help) {
-        std::cout << kBench.help;
-        return 0;
-    }
     expectPositional(a, a.value("--panel") ? 0 : 1, a.value("--panel") ? 0 : 1000, kUsage);
     const auto panel = benchPanel(a);
     if (const auto scenario = a.value("--scenario")) runScenario(readScenario(*scenario), *panel, {});

@@ -14,10 +14,6 @@ constexpr const char* kUsage =
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("click", args, "--set --panel --gauges --watchdog --json -o");
-    if (a.help) {
-        std::cout << kClick.help;
-        return 0;
-    }
     const bool panelOption = a.value("--panel").has_value();
     expectPositional(a, panelOption ? 2 : 3, panelOption ? 2 : 3, kUsage);
     const std::size_t first = panelOption ? 0 : 1;

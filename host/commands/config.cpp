@@ -13,10 +13,6 @@ constexpr const char* kUsage = "panelhost config <gauges dir | dist dir | file.g
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("config", args, "-o");
-    if (a.help) {
-        std::cout << kConfig.help;
-        return 0;
-    }
     expectPositional(a, 1, 1000, kUsage);
     std::vector<GaugeSize> sizes;
     bool failed = false;

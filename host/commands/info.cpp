@@ -87,10 +87,6 @@ void printText(const json& d) {
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("info", args, "--run --json --watchdog");
-    if (a.help) {
-        std::cout << kInfo.help;
-        return 0;
-    }
     expectPositional(a, 1, 1, kUsage);
     const PeFile file = PeFile::read(a.positional[0]);
     const ModuleView view(file);

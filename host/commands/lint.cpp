@@ -115,10 +115,6 @@ std::string counted(std::size_t count, const std::string& what) {
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("lint", args, "--json --strict");
-    if (a.help) {
-        std::cout << kLint.help;
-        return 0;
-    }
     if (a.positional.empty()) throw UsageError(std::string("usage: ") + kUsage);
 
     const bool asJson = a.flag("--json");

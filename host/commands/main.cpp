@@ -1,4 +1,5 @@
 // panelhost: the workbench command line. Each command lives in a file of its own.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -47,6 +48,8 @@ void printUsage(std::FILE* out) {
                out);
 }
 
+bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
 int help(std::string_view topic) {
     if (topic == "scenario") {
         std::cout << kScenarioHelp;
@@ -74,7 +77,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string_view first = args[0];
-    if (first == "--help" || first == "-h") {
+    if (isHelp(first)) {
         printUsage(stdout);
         return 0;
     }
@@ -90,8 +93,11 @@ int main(int argc, char** argv) {
         return help(args[1]);
     }
     try {
-        for (const Command* command : kCommands)
-            if (command->name == first) return command->run(args.subspan(1));
+        for (const Command* command : kCommands) {
+            if (command->name != first) continue;
+            if (std::ranges::any_of(args.subspan(1), isHelp)) return help(first);
+            return command->run(args.subspan(1));
+        }
         std::fprintf(stderr, "panelhost: unknown command '%s' (see panelhost --help)\n", args[0]);
         return 2;
     } catch (const host::UsageError& error) {

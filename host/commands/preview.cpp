@@ -14,10 +14,6 @@ constexpr const char* kUsage =
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("preview", args, "--panel --gauges --states --watchdog -o");
-    if (a.help) {
-        std::cout << kPreview.help;
-        return 0;
-    }
     expectPositional(a, 1, 1000, kUsage);
     const auto output = a.value("-o");
     if (!output) throw UsageError("preview needs -o DIR");

@@ -16,10 +16,6 @@ constexpr const char* kUsage =
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("render", args, "--set --scenario --ticks --areas --panel --gauges --watchdog -o");
-    if (a.help) {
-        std::cout << kRender.help;
-        return 0;
-    }
     expectPositional(a, 0, 1, kUsage);
     const std::optional<Scenario> scenario =
         a.value("--scenario") ? std::optional(readScenario(*a.value("--scenario"))) : std::nullopt;

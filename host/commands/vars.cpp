@@ -42,10 +42,6 @@ std::string range(const Variable& v) {
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("vars", args, "--panel --gauges --watchdog --json");
-    if (a.help) {
-        std::cout << kVars.help;
-        return 0;
-    }
     expectPositional(a, 0, 1, kUsage);
     const auto panel = openPanel(a, a.positional.empty() ? std::nullopt : std::optional(a.positional[0]));
 
