@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
+
+#include "host/panel/text_file.h"
 
 namespace host {
 namespace {
 
-constexpr std::size_t kMaxConfigSize = 1 << 20;
 constexpr int kMaxCoordinate = 1 << 15;
 
 std::string_view trimmed(std::string_view text) {
@@ -135,16 +135,7 @@ PanelConfig parsePanelConfig(std::string_view text, const std::string& shownName
 }
 
 PanelConfig readPanelConfig(const std::filesystem::path& file) {
-    const std::string shown = file.string();
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) throw ConfigError(shown + ": is a directory, not a panel.cfg");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ConfigError(shown + ": cannot read: no such file");
-    std::string text(kMaxConfigSize + 1, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(in.gcount()));
-    if (text.size() > kMaxConfigSize) throw ConfigError(shown + ": larger than a panel configuration can be (1 MiB)");
-    return parsePanelConfig(text, shown);
+    return parsePanelConfig(readTextFile<ConfigError>(file, "panel configuration"), file.string());
 }
 
 }  // namespace host

@@ -3,17 +3,16 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "host/drawing/png.h"
+#include "host/panel/text_file.h"
 
 namespace host {
 namespace {
 
 using json = nlohmann::json;
 
-constexpr std::size_t kMaxScenarioSize = 1 << 20;
 
 std::vector<Assignment> assignments(const json& object) {
     if (!object.is_object()) throw ScenarioError("\"set\" takes an object of variable: value");
@@ -147,16 +146,7 @@ Scenario parseScenario(std::string_view text, const std::string& shownName, cons
 }
 
 Scenario readScenario(const std::filesystem::path& file) {
-    const std::string shown = file.string();
-    std::error_code error;
-    if (std::filesystem::is_directory(file, error)) throw ScenarioError(shown + ": is a directory, not a scenario");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ScenarioError(shown + ": cannot read: no such file");
-    std::string text(kMaxScenarioSize + 1, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(std::size_t(in.gcount()));
-    if (text.size() > kMaxScenarioSize) throw ScenarioError(shown + ": larger than a scenario can be (1 MiB)");
-    return parseScenario(text, shown, file.parent_path());
+    return parseScenario(readTextFile<ScenarioError>(file, "scenario"), file.string(), file.parent_path());
 }
 
 void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& report) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/reader/bitmap_format.h"
 #include "host/reader/text.h"
 
 namespace host {
@@ -205,10 +206,9 @@ json describeMouseRects(const ModuleView& module, const GaugeRecords& records, c
 }
 
 json describeBitmaps(const PeFile& file) {
-    constexpr std::uint32_t kBitmapType = 2;
     json out = json::array();
     for (const Resource& resource : file.resources()) {
-        if (resource.type != kBitmapType) continue;
+        if (resource.type != kBitmapResource) continue;
         json bitmap{{"id", resource.id}, {"language", resource.language}};
         if (resource.data.size() >= 40) {
             const auto height = read<std::int32_t>(resource.data, 8);
