@@ -74,9 +74,7 @@ std::vector<Icon> iconsOf(const LoadedGauge& gauge) {
     std::vector<Icon> icons;
     for (const ElementHeader* element : gauge.elements()) {
         if (element->kind != kIcon) continue;
-        const std::uint32_t token = gauge.headerVersion() == kHeaderVersion610
-                                        ? gauge.checked<IconElement610>(element, "icon").variable.token
-                                        : gauge.checked<IconElement>(element, "icon").variable.token;
+        const std::uint32_t token = gauge.boundVariables(element).front()->token;
         // The clock drives no picture: the radios bind it and read their own state.
         if (token != 0 && token != 1) icons.push_back({token, frameCountOf(gauge, *element)});
     }
