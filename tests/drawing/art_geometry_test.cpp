@@ -1,17 +1,23 @@
 // The art meets the host's drawing rules and the panel it is set in: at a whole
 // value a drum window shows that value's figure whole and centred and nothing of
 // its neighbours, every needle picture is drawn about the pivot its element
-// names, and rounded faces stand on the panel's colour.
+// names (the engine dials' shared picture about all three of theirs, within a
+// pixel) and points at its values, and rounded faces stand on the panel's colour.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "host/drawing/bitmap.h"
 #include "host/drawing/render.h"
+#include "host/reader/bitmap_format.h"
+#include "host/reader/pe_file.h"
 #include "support.h"
 
 namespace {
@@ -119,39 +125,148 @@ TEST(Drums, AtAWholeValueTheWindowShowsThatFigureWholeAndCentredAndNothingElse) 
     }
 }
 
+// A needle picture's axis, the line it points along: least squares through
+// each column's middle row, weighted by the column's drawn (not transparent)
+// pixels, in bitmap pixels (pixel (x, y) at the point (x, y)).
+struct Axis {
+    double atZero = 0, slope = 0;  // row = atZero + slope * column
+    int tipColumn = -1;            // the last drawn column
+    // Signed distance of bitmap point (x, y) from the axis.
+    double off(double x, double y) const { return (atZero + slope * x - y) / std::hypot(1.0, slope); }
+};
+
+Axis axisOf(const Image& picture) {
+    Axis axis;
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (int x = 0; x < picture.width; ++x) {
+        double count = 0, rows = 0;
+        for (int y = 0; y < picture.height; ++y)
+            if (!host::isTransparent(picture.at(x, y))) ++count, rows += y;
+        if (count == 0) continue;
+        const double middle = rows / count;
+        n += count, sx += count * x, sy += count * middle, sxx += count * x * x, sxy += count * x * middle;
+        axis.tipColumn = x;
+    }
+    EXPECT_GT(n, 0) << "an empty needle picture";
+    if (n == 0) return axis;
+    axis.slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    axis.atZero = (sy - axis.slope * sx) / n;
+    return axis;
+}
+
+// The engine RPM, manifold pressure and cowl flap position dials carry one
+// needle picture (spec Parts 4.3, 4.4 and 4.7) although their elements name
+// three pivots, (36, 11), (35, 9) and (36, 10), spread over three rows. One
+// straight needle can bring them no nearer its axis than this: on the middle
+// row, the outer two lie one pixel beside it. The needle then lies parallel to
+// the line from the turning point to its value and at most this far beside it.
+constexpr double kSharedPictureTolerance = 1.0;  // pixels
+// Every other needle picture is drawn for its own element's pivot.
+constexpr double kOwnPictureTolerance = 0.5;
+constexpr double kRounding = 1e-9;
+
+const char* const kSharedNeedleGauges[] = {"vorn_RPM_1", "vorn_RPM_2", "vorn_RPM_3", "vorn_RPM_4", "vorn_MP_1",
+                                           "vorn_MP_2",  "vorn_MP_3",  "vorn_MP_4",  "vorn_cowl_flap_pos"};
+
+bool sharesTheEngineNeedle(const std::string& gauge) {
+    return std::find(std::begin(kSharedNeedleGauges), std::end(kSharedNeedleGauges), gauge) !=
+           std::end(kSharedNeedleGauges);
+}
+
+const NeedleElement& onlyNeedle(const host::LoadedGauge& gauge) {
+    const NeedleElement* found = nullptr;
+    for (const ElementHeader* element : gauge.elements())
+        if (element->kind == kNeedle) {
+            EXPECT_EQ(found, nullptr) << gauge.name() << ": more than one needle";
+            found = reinterpret_cast<const NeedleElement*>(element);
+        }
+    if (found == nullptr) throw std::runtime_error(gauge.name() + ": no needle");
+    return *found;
+}
+
 // The host turns a needle picture about its element's pivot pixel: the
-// picture's axis, the line through the middle of its columns, passes within
-// half a pixel of it, or the needle swings off the line to its value.
+// picture's axis passes within half a pixel of it, or the needle swings off
+// the line to its value; within a pixel for the picture three dials share.
 TEST(Needles, EveryPictureIsDrawnAboutItsElementsPivot) {
     int needles = 0;
     for (const auto& entry : std::filesystem::directory_iterator(GAUGE_DIR)) {
         if (entry.path().extension() != ".gau") continue;
+        const std::string name = entry.path().stem().string();
         host::LoadedGauge gauge(entry.path(), {test::emptyDir()});
         for (const ElementHeader* element : gauge.elements()) {
             if (element->kind != kNeedle) continue;
             ++needles;
-            SCOPED_TRACE(testing::Message() << entry.path().stem().string() << " needle 0x" << std::hex
-                                            << element->bitmapId);
-            const Image picture = host::loadBitmap(gauge.image().file(), element->bitmapId);
-            // Least squares through each column's middle row, weighted by its drawn pixels.
-            double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-            for (int x = 0; x < picture.width; ++x) {
-                double count = 0, rows = 0;
-                for (int y = 0; y < picture.height; ++y)
-                    if (!host::isTransparent(picture.at(x, y))) ++count, rows += y;
-                if (count == 0) continue;
-                const double middle = rows / count;
-                n += count, sx += count * x, sy += count * middle, sxx += count * x * x, sxy += count * x * middle;
-            }
-            ASSERT_GT(n, 0);
-            const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-            const double atZero = (sy - slope * sx) / n;
-            const double off = (atZero + slope * element->pivotX - element->pivotY) / std::hypot(1.0, slope);
-            EXPECT_LE(std::abs(off), 0.5) << "axis " << off << " px from pivot (" << element->pivotX << ", "
-                                          << element->pivotY << ")";
+            SCOPED_TRACE(testing::Message() << name << " needle 0x" << std::hex << element->bitmapId);
+            const Axis axis = axisOf(host::loadBitmap(gauge.image().file(), element->bitmapId));
+            const double tolerance = sharesTheEngineNeedle(name) ? kSharedPictureTolerance : kOwnPictureTolerance;
+            const double off = axis.off(element->pivotX, element->pivotY);
+            EXPECT_LE(std::abs(off), tolerance + kRounding)
+                << "axis " << off << " px from pivot (" << element->pivotX << ", " << element->pivotY << ")";
         }
     }
     EXPECT_EQ(needles, 16);  // four engine, four manifold, four fuel, cowl flap, flaps, airspeed two
+}
+
+// "The same needle picture serves the dials of Parts 4.4 and 4.7": the
+// shipped resources are one bitmap, byte for byte, and every pivot the three
+// descriptions give lies within the shared tolerance of its axis.
+TEST(Needles, TheEngineDialsShipOneNeedlePictureByteForByte) {
+    auto resourceOf = [](const host::LoadedGauge& gauge) {
+        const host::Resource* resource =
+            gauge.image().file().findResource(host::kBitmapResource, onlyNeedle(gauge).header.bitmapId);
+        if (resource == nullptr) throw std::runtime_error(gauge.name() + ": no needle bitmap");
+        return std::vector<std::uint8_t>(resource->data.begin(), resource->data.end());
+    };
+    const auto first = test::load(kSharedNeedleGauges[0]);
+    const std::vector<std::uint8_t> picture = resourceOf(*first);
+    const Image decoded = host::loadBitmap(first->image().file(), 0x1100);
+    EXPECT_EQ(decoded.width, 137);
+    EXPECT_EQ(decoded.height, 19);
+    for (const char* name : kSharedNeedleGauges) {
+        const auto gauge = test::load(name);
+        EXPECT_EQ(onlyNeedle(*gauge).header.bitmapId, 0x1100u) << name;
+        EXPECT_TRUE(resourceOf(*gauge) == picture) << name << ": another needle picture than " << kSharedNeedleGauges[0];
+    }
+
+    // The pivots the descriptions give, whatever the records say.
+    const Axis axis = axisOf(decoded);
+    for (const auto& [x, y] : {std::pair{36, 11}, {35, 9}, {36, 10}})
+        EXPECT_LE(std::abs(axis.off(x, y)), kSharedPictureTolerance + kRounding)
+            << "pivot (" << x << ", " << y << ") " << axis.off(x, y) << " px from the axis";
+}
+
+// On each of the three dials the shared needle at each value of its scale
+// table points at that table point: the point lies ahead of the hub on the
+// needle's axis as the host turns it, within the shared tolerance, and the
+// needle reaches the ring of the plate's marks there (its point lies at
+// least 85 % of the way out to the table point).
+TEST(Needles, TheSharedNeedlePointsAtEachTablePointOnEachDial) {
+    for (const char* name : {"vorn_RPM_1", "vorn_MP_1", "vorn_cowl_flap_pos"}) {
+        const auto gauge = test::load(name);
+        const NeedleElement& needle = onlyNeedle(*gauge);
+        const ElementHeader& h = needle.header;
+        const Axis axis = axisOf(host::loadBitmap(gauge->image().file(), h.bitmapId));
+        const auto scale = host::scaleOf(*gauge, needle);
+        ASSERT_FALSE(scale.empty()) << name;
+        for (const NonlinearityPoint& point : scale) {
+            SCOPED_TRACE(testing::Message() << name << " at " << point.value << ", point (" << point.px << ", "
+                                            << point.py << ")");
+            const double angle = host::needleAngle(scale, h.posX, h.posY, point.value);
+            // The axis's points under the pivot and at the tip, where the host draws them.
+            const host::Point hub = host::needlePoint(h, angle, h.pivotX, axis.atZero + axis.slope * h.pivotX);
+            const host::Point tip =
+                host::needlePoint(h, angle, axis.tipColumn, axis.atZero + axis.slope * axis.tipColumn);
+            const double ux = (tip.x - hub.x) / std::hypot(tip.x - hub.x, tip.y - hub.y);
+            const double uy = (tip.y - hub.y) / std::hypot(tip.x - hub.x, tip.y - hub.y);
+            const double along = ux * (point.px - hub.x) + uy * (point.py - hub.y);
+            const double beside = ux * (point.py - hub.y) - uy * (point.px - hub.x);
+            EXPECT_GT(along, 0) << "the needle points away from its value";
+            EXPECT_LE(std::abs(beside), kSharedPictureTolerance + kRounding)
+                << "the needle passes " << beside << " px beside its value";
+            const double reach = std::hypot(tip.x - h.posX, tip.y - h.posY);
+            EXPECT_GE(reach, 0.85 * std::hypot(point.px - h.posX, point.py - h.posY)) << "the needle stops short";
+        }
+    }
 }
 
 // Dials, radio heads and the gear panel are set into the panel: the corners

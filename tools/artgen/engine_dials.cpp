@@ -1,5 +1,5 @@
 // The single-needle dials: engine RPM, manifold pressure and cowl flap position share one plate
-// geometry and one needle design, turning about plate pixel (131, 124).
+// geometry and one needle picture, turning about plate pixel (131, 124).
 #include <functional>
 #include <string>
 
@@ -26,13 +26,23 @@ constexpr double arcInner = 108.5, arcOuter = 113;
 constexpr double numeralRadius = 77;
 constexpr double numeralSize = 19;
 
-// One needle design; each dial's picture is drawn about its own element's pivot, so the needle
-// turns about its hub and lies on the line from the turning point to the value.
-Image needleImage(int pivotX, int pivotY) {
+// One needle picture for the three dials, as their descriptions have it, although their
+// elements name three pivots: (36, 11) on the RPM dials, (35, 9) on the manifold pressure dials
+// and (36, 10) on the cowl flap dial. The host turns the picture about the element's pivot, so
+// the needle reads true when that pivot lies on the needle's axis. The axis runs along row 10,
+// the middle of the pivots' rows: every pivot lies on it or one pixel beside it, the least
+// that one straight needle can give three pivots spread over three rows. The needle then lies
+// parallel to the line from the turning point to its value and at most a pixel beside it. The
+// hub is centred at x 35.5, between the pivots' columns, so it stays within 1.2 px of each
+// turning point.
+constexpr int needleAxisRow = 10;
+constexpr double hubCentreX = 35.5;
+
+Image needleImage() {
     Canvas c(137, 19);
-    const Point pivot = pixelCentre(pivotX, pivotY);
-    needle(c.cr(), pivot, {.tipX = 136.5, .tailX = pivot.x - 25, .hubRadius = 7, .halfWidth = 2.4,
-                           .tipHalfWidth = 1.5, .pointLength = 7});
+    const Point hub{hubCentreX + 0.5, needleAxisRow + 0.5};  // pixel centres lie at +0.5
+    needle(c.cr(), hub, {.tipX = 136.5, .tailX = hub.x - 25, .hubRadius = 7, .halfWidth = 2.4,
+                         .tipHalfWidth = 1.5, .pointLength = 7});
     return c.overlay(toRgb(house::face));
 }
 
@@ -105,21 +115,20 @@ Image cowlFlapPlate() {
 }  // namespace
 
 void drawEngineDials(const Output& out) {
+    const Image needle = needleImage();
     const Image rpm = rpmPlate();
-    const Image rpmNeedle = needleImage(36, 11);
     for (const char* name : {"vorn_RPM_1", "vorn_RPM_2", "vorn_RPM_3", "vorn_RPM_4"}) {
         const GaugeArt art = out.gauge(name);
         art.write24(0x100, rpm);
-        art.write24(0x1100, rpmNeedle);
+        art.write24(0x1100, needle);
     }
     const Image manifold = manifoldPlate();
-    const Image manifoldNeedle = needleImage(35, 9);
     for (const char* name : {"vorn_MP_1", "vorn_MP_2", "vorn_MP_3", "vorn_MP_4"}) {
         const GaugeArt art = out.gauge(name);
         art.write24(0x100, manifold);
-        art.write24(0x1100, manifoldNeedle);
+        art.write24(0x1100, needle);
     }
     const GaugeArt cowl = out.gauge("vorn_cowl_flap_pos");
     cowl.write24(0x100, cowlFlapPlate());
-    cowl.write24(0x1100, needleImage(36, 10));
+    cowl.write24(0x1100, needle);
 }
