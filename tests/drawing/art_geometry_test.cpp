@@ -155,7 +155,7 @@ Axis axisOf(const Image& picture) {
 }
 
 // The engine RPM, manifold pressure and cowl flap position dials carry one
-// needle picture (spec Parts 4.3, 4.4 and 4.7) although their elements name
+// needle picture although their elements name
 // three pivots, (36, 11), (35, 9) and (36, 10), spread over three rows. One
 // straight needle can bring them no nearer its axis than this: on the middle
 // row, the outer two lie one pixel beside it. The needle then lies parallel to
@@ -207,9 +207,9 @@ TEST(Needles, EveryPictureIsDrawnAboutItsElementsPivot) {
     EXPECT_EQ(needles, 16);  // four engine, four manifold, four fuel, cowl flap, flaps, airspeed two
 }
 
-// "The same needle picture serves the dials of Parts 4.4 and 4.7": the
-// shipped resources are one bitmap, byte for byte, and every pivot the three
-// descriptions give lies within the shared tolerance of its axis.
+// The three dials share the needle picture: the shipped resources are one
+// bitmap, byte for byte, and every pivot the three dials give lies within the
+// shared tolerance of its axis.
 TEST(Needles, TheEngineDialsShipOneNeedlePictureByteForByte) {
     auto resourceOf = [](const host::LoadedGauge& gauge) {
         const host::Resource* resource =
