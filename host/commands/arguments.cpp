@@ -5,13 +5,13 @@
 #include <cmath>
 #include <iostream>
 
-#include "host/runner/containment.h"
+#include "host/runner/runner_pool.h"
 
 namespace host {
 namespace {
 
 constexpr int kMaxTicks = 3600 * kTicksPerSecond;
-constexpr std::string_view kFlags[] = {"--run", "--json", "--areas", "--strict"};
+constexpr std::string_view kFlags[] = {"--run", "--json", "--areas", "--strict", "--no-sandbox"};
 
 void applyWatchdog(std::string_view value) {
     double seconds = NAN;
@@ -21,7 +21,18 @@ void applyWatchdog(std::string_view value) {
     }
     if (!(seconds >= 0.05 && seconds <= 3600))
         throw UsageError("--watchdog takes seconds from 0.05 to 3600, not '" + std::string(value) + "'");
-    setWatchdogLimit(std::chrono::milliseconds(std::lround(seconds * 1000)));
+    runnerSettings().watchdog = std::chrono::milliseconds(std::lround(seconds * 1000));
+}
+
+void applyIsolation(std::string_view value) {
+    static constexpr std::pair<std::string_view, Isolation> kIsolations[] = {
+        {"panel", Isolation::Panel}, {"library", Isolation::Library}, {"gauge", Isolation::Gauge}};
+    for (const auto& [name, isolation] : kIsolations)
+        if (value == name) {
+            runnerSettings().isolation = isolation;
+            return;
+        }
+    throw UsageError("--isolate takes panel, library or gauge, not '" + std::string(value) + "'");
 }
 
 }  // namespace
@@ -53,6 +64,7 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
             throw UsageError(command + " takes no option " + name + " (see panelhost " + command + " --help)");
         if (std::ranges::find(kFlags, name) != std::end(kFlags)) {
             out.flags.insert(name);
+            if (name == "--no-sandbox") runnerSettings().sandbox = false;
             continue;
         }
         if (i + 1 == args.size()) throw UsageError(name + " needs a value");
@@ -65,6 +77,8 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
             }
         } else if (name == "--watchdog") {
             applyWatchdog(value);
+        } else if (name == "--isolate") {
+            applyIsolation(value);
         } else if (name == "--ticks") {
             out.ticks = wholeNumber(value, "--ticks");
             if (*out.ticks < 1 || *out.ticks > kMaxTicks)

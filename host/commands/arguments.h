@@ -36,7 +36,7 @@ struct Arguments {
 int wholeNumber(std::string_view text, const std::string& what);
 
 // `allowed` names the options the command takes, such as "--set --ticks -o".
-// --watchdog applies at once: it is a setting of the whole run.
+// --watchdog, --isolate and --no-sandbox apply at once: they are settings of the whole run.
 Arguments parseArguments(const std::string& command, std::span<char*> args, std::string_view allowed);
 
 // `usage` is the command's usage line: "usage: " and it is the message.

@@ -13,7 +13,6 @@
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
-#include "host/drawing/bitmap.h"
 #include "host/panel/panel_layout.h"
 
 #include <nlohmann/json.hpp>
@@ -82,60 +81,123 @@ std::unique_ptr<Panel> benchPanel(const Arguments& a) {
 
 json timingJson(const Timing& t) { return {{"medianMs", t.median * 1e3}, {"fastestMs", t.fastest * 1e3}, {"slowestMs", t.slowest * 1e3}}; }
 
+// The scene with every needle turned a little and every strip shifted: what a moving gauge draws.
+Scene moved(const Scene& scene, int step) {
+    Scene out = scene;
+    for (Layer& layer : out.layers) {
+        if (layer.kind == LayerKind::Needle) layer.angle += 0.01 * (step % 2 == 0 ? 1 : -1);
+        if (layer.kind == LayerKind::Strip) layer.shiftX = layer.shiftY = step % 2 == 0 ? 0.25 : 0.5;
+    }
+    return out;
+}
+
+// Every number variable the panel reads swept across its range, one step a tick: every needle moves.
+void sweep(Panel& panel, int step) {
+    for (const auto& [token, readers] : panel.readers()) {
+        const Variable* v = findVariable(token);
+        if (v == nullptr || v->format != Format::Number || token == 1) continue;
+        const double t = (step % 100) / 100.0;
+        panel.variables().set(token, fromDisplay(*v, v->low + t * (v->high - v->low)));
+    }
+}
+
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("bench", args, "--panel --gauges --scenario --watchdog --json");
+    const Arguments a = parseArguments("bench", args, "--panel --gauges --scenario --watchdog --isolate --no-sandbox --json");
     expectPositional(a, a.value("--panel") ? 0 : 1, a.value("--panel") ? 0 : 1000, kUsage);
     const auto panel = benchPanel(a);
     if (const auto scenario = a.value("--scenario")) runScenario(readScenario(*scenario), *panel, {});
+    panel->picture();
 
-    // Gauge by gauge: its update and draw steps, then drawing its picture.
+    // Gauge by gauge: drawing its picture at its placed size, from nothing and as it moves.
     json gauges = json::array();
     long pixels = 0;
     for (PlacedGauge& placed : panel->gauges()) {
-        if (!placed.running()) continue;
+        if (!placed.running() || placed.picture == nullptr) continue;
         pixels += long(placed.width) * placed.height;
-        const Timing tick = measure([&] { placed.gauge->tick(); }, 3, 0.05);
-        const Timing render = measure([&] { placed.renderer->render(); }, 3, 0.05);
-        gauges.push_back({{"gauge", placed.name}, {"tick", timingJson(tick)}, {"render", timingJson(render)}});
+        const Timing whole = measure([&] { GaugePicture(placed.art, placed.width, placed.height).show(placed.scene); },
+                                     3, 0.05);
+        GaugePicture moving(placed.art, placed.width, placed.height);
+        int step = 0;
+        const Timing move = measure([&] { moving.show(moved(placed.scene, ++step)); }, 3, 0.05);
+        gauges.push_back({{"gauge", placed.name},
+                          {"size", {placed.width, placed.height}},
+                          {"face", {placed.faceWidth(), placed.faceHeight()}},
+                          {"draw", timingJson(whole)},
+                          {"moving", timingJson(move)}});
     }
-    Image canvas(panel->width(), panel->height(), kPanelColour);
-    const Timing whole = measure([&] { panel->picture(); }, 7, 0.25);
-    const Timing copy = measure(
+
+    // The whole panel: steady, then with every needle moving; the gauges' own code as the runners measure it.
+    std::vector<double> steadyCode, movingCode;
+    const Timing steady = measure(
         [&] {
-            for (const PlacedGauge& placed : panel->gauges()) {
-                if (!placed.running()) continue;
-                const Image& face = placed.renderer->bitmap(placed.gauge->root()->bitmapId);
-                for (int y = 0; y < face.height && placed.y + y < canvas.height; ++y)
-                    std::copy_n(&face.at(0, y), std::min(face.width, canvas.width - placed.x),
-                                &canvas.at(placed.x, placed.y + y));
-            }
+            panel->tick();
+            panel->draw();
+            steadyCode.push_back(double(panel->runners().lastTickWork().count()) * 1e-6);
         },
         7, 0.25);
+    int step = 0;
+    long movingPixels = 0;
+    const Timing moving = measure(
+        [&] {
+            sweep(*panel, ++step);
+            panel->tick();
+            panel->draw();
+            movingCode.push_back(double(panel->runners().lastTickWork().count()) * 1e-6);
+        },
+        7, 0.25);
+    for (const PlacedGauge& placed : panel->gauges())
+        if (placed.running() && std::ranges::any_of(placed.scene.layers, [](const Layer& l) {
+                return l.kind == LayerKind::Needle || l.kind == LayerKind::Strip;
+            }))
+            movingPixels += long(placed.width) * placed.height;
+    const Image& canvas = panel->draw();
+    std::vector<Pixel> copy(canvas.pixels.size());
+    const Timing copyAll = measure([&] { std::memcpy(copy.data(), canvas.pixels.data(), canvas.pixels.size() * sizeof(Pixel)); }, 7, 0.25);
+    const Timing copyMoving = measure(
+        [&] { std::memcpy(copy.data(), canvas.pixels.data(), std::size_t(movingPixels) * sizeof(Pixel)); }, 7, 0.25);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const double steadyGauge = median(steadyCode), movingGauge = median(movingCode);
 
     if (a.flag("--json")) {
         std::cout << json{{"runs", howItRuns()},
+                          {"runners", panel->runners().runners()},
                           {"gauges", gauges.size()},
                           {"size", {panel->width(), panel->height()}},
                           {"gaugePixels", pixels},
-                          {"tick", timingJson(whole)},
-                          {"ticksPerSecond", 1 / whole.median},
-                          {"copy", timingJson(copy)},
-                          {"ratio", whole.median / copy.median},
+                          {"steady", timingJson(steady)},
+                          {"steadyGaugeCodeMs", steadyGauge * 1e3},
+                          {"moving", timingJson(moving)},
+                          {"movingGaugeCodeMs", movingGauge * 1e3},
+                          {"copyPanel", timingJson(copyAll)},
+                          {"copyMovingGauges", timingJson(copyMoving)},
+                          {"ticksPerSecond", 1 / moving.median},
                           {"byGauge", gauges}}
                          .dump(2)
                   << "\n";
     } else {
-        std::printf("bench: %zu gauges on a %dx%d panel, %ld gauge pixels; %s\n", gauges.size(), panel->width(),
-                    panel->height(), pixels, howItRuns().c_str());
-        std::printf("  %-22s %12s %12s   (median ms of 3 runs)\n", "gauge", "tick", "render");
+        std::printf("bench: %zu gauges on a %dx%d panel, %ld gauge pixels, %zu runner(s); %s\n", gauges.size(),
+                    panel->width(), panel->height(), pixels, panel->runners().runners(), howItRuns().c_str());
+        std::printf("  %-22s %9s %12s %12s   (drawing at the placed size, median ms of 3 runs)\n", "gauge", "placed",
+                    "from nothing", "moving");
         for (const json& g : gauges)
-            std::printf("  %-22s %12.3f %12.3f\n", g["gauge"].get<std::string>().c_str(),
-                        g["tick"]["medianMs"].get<double>(), g["render"]["medianMs"].get<double>());
-        std::printf("whole panel tick (update, draw, render): %8.3f ms  (runs %.3f to %.3f)  = %.1f ticks/s\n",
-                    whole.median * 1e3, whole.fastest * 1e3, whole.slowest * 1e3, 1 / whole.median);
-        std::printf("plain copy of the same pixels:           %8.3f ms  (runs %.3f to %.3f)\n", copy.median * 1e3,
-                    copy.fastest * 1e3, copy.slowest * 1e3);
-        std::printf("ratio tick / copy: %.1f  (median of 7 runs each)\n", whole.median / copy.median);
+            std::printf("  %-22s %4dx%-4d %12.3f %12.3f\n", g["gauge"].get<std::string>().c_str(), g["size"][0].get<int>(),
+                        g["size"][1].get<int>(), g["draw"]["medianMs"].get<double>(), g["moving"]["medianMs"].get<double>());
+        const auto line = [](const char* what, const Timing& t, double gaugeCode) {
+            std::printf("%-34s %8.3f ms (runs %.3f to %.3f); gauge code %.3f ms, the rest messages and drawing\n", what,
+                        t.median * 1e3, t.fastest * 1e3, t.slowest * 1e3, gaugeCode * 1e3);
+        };
+        line("whole panel tick, steady:", steady, steadyGauge);
+        line("whole panel tick, needles moving:", moving, movingGauge);
+        std::printf("%-34s %8.3f ms (memcpy of %zu pixels)\n", "copy of the panel's pixels:", copyAll.median * 1e3,
+                    canvas.pixels.size());
+        std::printf("%-34s %8.3f ms (memcpy of %ld pixels)\n", "copy of the moving gauges' pixels:", copyMoving.median * 1e3,
+                    movingPixels);
+        std::printf("steady / gauge code: %.2f; moving / (gauge code + copy of the moving gauges): %.2f\n",
+                    steady.median / std::max(steadyGauge, 1e-9),
+                    moving.median / std::max(movingGauge + copyMoving.median, 1e-9));
     }
     return reportProblems(*panel) ? 1 : 0;
 }
@@ -146,16 +208,17 @@ const Command kBench{
     "bench", "how fast a gauge or panel ticks and draws, gauge by gauge, against copying its pixels",
     std::string("usage: ") + kUsage +
         "\n\n"
-        "Times each gauge's tick (update and draw steps) and picture, then the whole panel's tick with its\n"
-        "picture, against plainly copying the same pixels, and says whether the program ran natively or\n"
-        "under qemu-i386. Figures are medians of several runs; the machine's load moves them, so compare\n"
-        "ratios. Gauges named on the command line are laid out as the sample panel (one alone is a panel of\n"
-        "one). Runs the gauges' own code, contained.\n"
+        "Times drawing each gauge at its placed size (from nothing, and as its needles move), then the whole\n"
+        "panel's tick with its picture, steady and with every needle moving, and says how much of a tick is\n"
+        "the gauges' own code (as the runners measure it); against memcpy of the panel's pixels and of the\n"
+        "moving gauges' pixels, and whether it ran natively or under qemu-i386. Figures are medians of\n"
+        "several runs; the machine's load moves them, so compare ratios. Gauges named on the command line\n"
+        "are laid out as the sample panel (one alone is a panel of one). Runs the gauges' own code in runners.\n"
         "\n"
         "  --panel FILE      bench a panel.cfg instead (--gauges DIR: where its libraries are)\n"
         "  --scenario FILE   put the panel in a state first (see panelhost help scenario)\n"
         "  --json            the figures as JSON\n" +
-        std::string(kWatchdogHelp) +
+        std::string(kRunnerHelp) +
         "\n"
         "Examples:\n"
         "  panelhost bench dist\n"

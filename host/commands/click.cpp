@@ -13,7 +13,7 @@ constexpr const char* kUsage =
     "panelhost click (<file.gau> | --panel FILE) X Y [--set NAME=VALUE]... [-o out.png] [--json]";
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("click", args, "--set --panel --gauges --watchdog --json -o");
+    const Arguments a = parseArguments("click", args, "--set --panel --gauges --watchdog --isolate --no-sandbox --json -o");
     const bool panelOption = a.value("--panel").has_value();
     expectPositional(a, panelOption ? 2 : 3, panelOption ? 2 : 3, kUsage);
     const std::size_t first = panelOption ? 0 : 1;
@@ -28,17 +28,17 @@ int run(std::span<char*> args) {
     const PlacedGauge* hit = nullptr;
     for (const PlacedGauge& placed : panel->gauges())
         if (placed.contains(x, y)) hit = &placed;
-    const std::vector<std::string> before = hit && hit->running() ? shownStates(*hit->gauge) : std::vector<std::string>{};
+    const std::vector<std::string> before = hit && hit->running() ? shownStates(*hit) : std::vector<std::string>{};
     const ClickResult click = panel->click(x, y);
     const Image picture = panel->picture();
-    const std::vector<std::string> after = hit && hit->running() ? shownStates(*hit->gauge) : std::vector<std::string>{};
+    const std::vector<std::string> after = hit && hit->running() ? shownStates(*hit) : std::vector<std::string>{};
     if (a.flag("--json")) {
         nlohmann::ordered_json out = clickJson(click);
         out["shown"] = after;
         std::cout << out.dump(2) << "\n";
     } else {
         std::cout << describeClick(click);
-        if (hit != nullptr && hit->running()) std::cout << describeShownChanges(*hit->gauge, before, after);
+        if (hit != nullptr && hit->running()) std::cout << describeShownChanges(*hit, before, after);
     }
     if (const auto output = a.value("-o")) writePng(*output, picture);
     return reportProblems(*panel) ? 1 : 0;
@@ -60,7 +60,7 @@ const Command kClick{
         "  --set NAME=VALUE  set a variable before the tick; it must be one the gauge or panel reads\n"
         "  -o out.png        write the picture after the click\n"
         "  --json            the same report as JSON\n" +
-        std::string(kWatchdogHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kCoordinateHelp) + "\n" +
+        std::string(kRunnerHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kCoordinateHelp) + "\n" +
         std::string(kValueHelp) +
         "\n"
         "Examples:\n"

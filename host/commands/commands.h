@@ -39,7 +39,10 @@ inline constexpr std::string_view kTargetHelp =
     "                    its libraries come from the gauges folder beside it\n"
     "  --gauges DIR      where the panel's libraries are instead\n";
 
-inline constexpr std::string_view kWatchdogHelp =
-    "  --watchdog S      stop a gauge whose code does not return within S seconds (default 2)\n";
+inline constexpr std::string_view kRunnerHelp =
+    "  --watchdog S      stop a gauge whose code does not return within S seconds (default 2)\n"
+    "  --isolate KIND    how gauges share runner processes: panel (one for all, the default), library\n"
+    "                    (one per plug-in file) or gauge (one per placed gauge)\n"
+    "  --no-sandbox      run gauge code without the sandbox, where bubblewrap is missing (only gauges you trust)\n";
 
 }  // namespace host::commands

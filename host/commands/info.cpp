@@ -8,7 +8,7 @@
 #include "host/reader/describe.h"
 #include "host/reader/host_imports.h"
 #include "host/reader/text.h"
-#include "host/runner/run_description.h"
+#include "host/runner/runner_pool.h"
 
 namespace host::commands {
 namespace {
@@ -86,14 +86,15 @@ void printText(const json& d) {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("info", args, "--run --json --watchdog");
+    const Arguments a = parseArguments("info", args, "--run --json --watchdog --isolate --no-sandbox");
     expectPositional(a, 1, 1, kUsage);
     const PeFile file = PeFile::read(a.positional[0]);
     const ModuleView view(file);
     json description = describeModule(view, readGaugeRecords(view));
     if (a.flag("--run")) {
-        LoadedGauge gauge(a.positional[0]);
-        description.update(describeRun(gauge));
+        const std::filesystem::path file(a.positional[0]);
+        RunnerPool runners;
+        description.update(json::parse(runners.runDescription(file, file.parent_path())));
     }
     addNames(description);
     if (a.flag("--json"))
@@ -119,7 +120,7 @@ const Command kInfo{
         "  --run             also start the gauge and run one tick (contained) to find what only running\n"
         "                    tells: the free-standing variables it refreshes, and a radio's click areas,\n"
         "                    which it hands over at install\n" +
-        std::string(kWatchdogHelp) +
+        std::string(kRunnerHelp) +
         "\n"
         "Examples:\n"
         "  panelhost info dist/gauges/vorn_gear_pos.gau\n"

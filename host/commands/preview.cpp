@@ -13,7 +13,7 @@ constexpr const char* kUsage =
     "panelhost preview <gauges dir | dist dir | file.gau>... -o DIR [--panel FILE] [--states DIR]";
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("preview", args, "--panel --gauges --states --watchdog -o");
+    const Arguments a = parseArguments("preview", args, "--panel --gauges --states --watchdog --isolate --no-sandbox -o");
     expectPositional(a, 1, 1000, kUsage);
     const auto output = a.value("-o");
     if (!output) throw UsageError("preview needs -o DIR");
@@ -46,7 +46,7 @@ const Command kPreview{
         "  --panel FILE      the panel.cfg to draw (default: the sample layout of the gauges named)\n"
         "  --gauges DIR      where the panel's libraries are (default: gauges/ beside the panel.cfg)\n"
         "  --states DIR      the named states: scenario files, one per state (see panelhost help scenario)\n" +
-        std::string(kWatchdogHelp) +
+        std::string(kRunnerHelp) +
         "\n"
         "Example:\n"
         "  panelhost preview dist --panel dist/panel.cfg --states dist/states -o previews\n",

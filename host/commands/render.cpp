@@ -15,7 +15,7 @@ constexpr const char* kUsage =
     "[-o out.png]";
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("render", args, "--set --scenario --ticks --areas --panel --gauges --watchdog -o");
+    const Arguments a = parseArguments("render", args, "--set --scenario --ticks --areas --panel --gauges --watchdog --isolate --no-sandbox -o");
     expectPositional(a, 0, 1, kUsage);
     const std::optional<Scenario> scenario =
         a.value("--scenario") ? std::optional(readScenario(*a.value("--scenario"))) : std::nullopt;
@@ -55,7 +55,7 @@ const Command kRender{
         "  --ticks N         draw after N ticks (default 1); each tick after the first is 1/18 s of simulated\n"
         "                    time: the clock counts one up and the simulation moves what moves\n"
         "  --areas           draw every click area over the picture, labelled with the key event it sends\n" +
-        std::string(kWatchdogHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) + "\n" +
+        std::string(kRunnerHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) + "\n" +
         std::string(kCoordinateHelp) +
         "\n"
         "Examples:\n"

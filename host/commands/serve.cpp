@@ -46,7 +46,7 @@ std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("serve", args, "--panel --gauges --states --port --bind --watchdog");
+    const Arguments a = parseArguments("serve", args, "--panel --gauges --states --port --bind --watchdog --isolate --no-sandbox");
     expectPositional(a, 0, 1, kUsage);
     std::optional<std::string> target = a.positional.empty() ? std::nullopt : std::optional(a.positional[0]);
     std::optional<std::string> config = a.value("--panel");
@@ -108,7 +108,7 @@ const Command kServe{
         "  --port N          the port (default 8018; 0 takes any free port)\n"
         "  --bind ADDR       the address to listen on (default 127.0.0.1: this machine only)\n"
         "  --states DIR      the named states offered (default: states/ beside the panel.cfg)\n" +
-        std::string(kWatchdogHelp) +
+        std::string(kRunnerHelp) +
         "\n"
         "It answers only requests addressed to it by one of its own addresses, takes only small JSON bodies\n"
         "from its own page, and serves only its own page files. The deice panel's click plays in the page\n"

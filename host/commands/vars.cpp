@@ -41,7 +41,7 @@ std::string range(const Variable& v) {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("vars", args, "--panel --gauges --watchdog --json");
+    const Arguments a = parseArguments("vars", args, "--panel --gauges --watchdog --isolate --no-sandbox --json");
     expectPositional(a, 0, 1, kUsage);
     const auto panel = openPanel(a, a.positional.empty() ? std::nullopt : std::optional(a.positional[0]));
 
@@ -50,7 +50,7 @@ int run(std::span<char*> args) {
     std::set<std::string> seen;
     for (const PlacedGauge& placed : panel->gauges()) {
         if (!placed.running() || !seen.insert(placed.file.string()).second) continue;
-        for (const AreaEvents& area : discoverAreaEvents(placed.file))
+        for (const AreaEvents& area : discoverAreaEvents(*panel, placed))
             for (const std::uint32_t id : area.keyEvents) {
                 auto& names = senders[id];
                 if (std::ranges::find(names, placed.name) == names.end()) names.push_back(placed.name);
@@ -113,7 +113,7 @@ const Command kVars{
         "what --set and scenarios take. Runs the gauges' own code, contained.\n"
         "\n"
         "  --json            the same lists as JSON\n" +
-        std::string(kWatchdogHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) +
+        std::string(kRunnerHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) +
         "\n"
         "Examples:\n"
         "  panelhost vars dist/panel.cfg\n"

@@ -2,11 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <numbers>
-#include <vector>
-
-#include "host/drawing/bitmap.h"
 
 namespace host {
 namespace {
@@ -14,78 +9,33 @@ namespace {
 // Window pixels of this colour let the strip behind them show.
 constexpr Pixel kWindowOpening{1, 1, 1, 255};
 
-// Positions and pivots further out than this cannot belong to a gauge (bitmaps
-// are at most 16384 pixels a side); refusing them keeps the pixel arithmetic
-// inside 32 bits.
-constexpr std::int32_t kFarthest = 1 << 16;
-
-bool far(std::int32_t coordinate) { return coordinate < -kFarthest || coordinate > kFarthest; }
-
-// The part of the canvas the gauge covers; nothing is drawn outside it.
-struct Area {
-    int left, top, right, bottom;  // right and bottom exclusive
-
-    bool contains(int x, int y) const { return x >= left && y >= top && x < right && y < bottom; }
-};
-
-Area gaugeArea(const Image& canvas, int x, int y, int width, int height) {
-    return {std::max(x, 0), std::max(y, 0), std::min(x + width, canvas.width), std::min(y + height, canvas.height)};
+bool sameLayers(const std::vector<Layer>& a, const std::vector<Layer>& b) {
+    return std::ranges::equal(a, b, [](const Layer& x, const Layer& y) { return x.samePicture(y); });
 }
 
-void drawOver(Image& canvas, const Area& area, int x, int y, const Image& picture) {
-    const int fromY = std::max(area.top, y), toY = std::min(area.bottom, y + picture.height);
-    const int fromX = std::max(area.left, x), toX = std::min(area.right, x + picture.width);
-    for (int cy = fromY; cy < toY; ++cy)
-        for (int cx = fromX; cx < toX; ++cx) {
-            const Pixel& p = picture.at(cx - x, cy - y);
-            if (!isTransparent(p)) canvas.at(cx, cy) = p;
+// The x extent of a convex polygon where it crosses the band of rows low..high.
+std::pair<double, double> bandExtent(const Point (&corners)[4], double low, double high) {
+    double from = 1e18, to = -1e18;
+    for (int i = 0; i < 4; ++i) {
+        Point a = corners[i], b = corners[(i + 1) % 4];
+        if (a.y > b.y) std::swap(a, b);
+        if (b.y < low || a.y > high) continue;
+        const auto xAt = [&](double y) { return b.y == a.y ? a.x : a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y); };
+        for (const double y : {std::max(a.y, low), std::min(b.y, high)}) {
+            const double x = y == a.y ? a.x : y == b.y ? b.x : xAt(y);
+            from = std::min(from, x), to = std::max(to, x);
         }
+    }
+    return {from, to};
 }
 
 }  // namespace
 
-int iconFrame(double value, std::uint32_t frameCount) {
-    const double last = frameCount > 0 ? double(frameCount) - 1 : 0.0;
-    if (!(value >= 0)) return 0;  // negative, or not a number
-    if (value >= last) return int(std::min(last, double(std::numeric_limits<int>::max())));
-    return int(value);
-}
-
-std::uint32_t iconBitmap(std::uint32_t bitmapId, int frame, std::uint32_t headerVersion) {
-    return bitmapId + std::uint32_t(frame) * (headerVersion == kHeaderVersion610 ? 3u : 1u);
-}
-
-std::uint32_t windowBitmap(std::uint32_t stripId, std::uint32_t headerVersion) {
-    return stripId + (headerVersion == kHeaderVersion610 ? 3u : 1u);
-}
-
-double needleAngle(std::span<const NonlinearityPoint> scale, int posX, int posY, double value) {
-    if (scale.empty()) return 0;
-    std::vector<double> angles;
-    for (const NonlinearityPoint& point : scale) {
-        const double angle = std::atan2(double(point.py) - posY, double(point.px) - posX);
-        // From one point to the next the needle turns the short way round.
-        angles.push_back(angles.empty() ? angle
-                                        : angles.back() + std::remainder(angle - angles.back(), 2 * std::numbers::pi));
-    }
-    if (!(value > scale[0].value)) return angles[0];
-    for (std::size_t i = 1; i < scale.size(); ++i) {
-        if (value < scale[i].value) {
-            const double t = (value - scale[i - 1].value) / (scale[i].value - scale[i - 1].value);
-            return std::isnan(t) ? angles[i - 1]
-                                 : angles[i - 1] + t * (angles[i] - angles[i - 1]);  // NaN: infinite table values
-        }
-    }
-    return angles.back();
-}
-
-int stripShift(double value, double min, double max, int stripSize, int windowSize) {
+int stripShift(double fraction, int stripSize, int windowSize) {
     const int travel = stripSize - windowSize;
-    if (travel <= 0 || max == min) return 0;
-    const double t = (value - min) / (max - min);
-    if (!(t > 0)) return 0;  // below the range, or not a number
-    if (t >= 1) return travel;
-    return int(std::lround(t * travel));
+    if (travel <= 0 || !(fraction > 0)) return 0;
+    if (fraction >= 1) return travel;
+    return int(std::lround(fraction * travel));
 }
 
 Point needlePoint(const ElementHeader& needle, double angle, double bx, double by) {
@@ -94,155 +44,147 @@ Point needlePoint(const ElementHeader& needle, double angle, double bx, double b
     return {needle.posX + c * dx - s * dy, needle.posY + s * dx + c * dy};
 }
 
-std::uint32_t frameCountOf(const LoadedGauge& gauge, const ElementHeader& icon) {
-    return gauge.headerVersion() == kHeaderVersion610 ? gauge.checked<IconElement610>(&icon, "icon").frameCount
-                                                      : gauge.checked<IconElement>(&icon, "icon").frameCount;
+GaugePicture::GaugePicture(std::shared_ptr<const GaugeArt> art, int width, int height)
+    : art_(std::move(art)),
+      width_(width),
+      height_(height),
+      scaleX_(double(width) / art_->faceWidth()),
+      scaleY_(double(height) / art_->faceHeight()) {
+    if (const std::string problem = pictureTooLarge(width, height); !problem.empty()) throw std::length_error(problem);
 }
 
-std::span<const NonlinearityPoint> scaleOf(const LoadedGauge& gauge, const NeedleElement& needle) {
-    if (needle.scaleCount == 0) return {};
-    constexpr std::uint32_t kMaxPoints = 1024;
-    if (needle.scaleCount > kMaxPoints)
-        throw LoadError("needle scale of " + std::to_string(needle.scaleCount) + " points");
-    // Checking the last point checks the whole table: it is one array.
-    gauge.checked(needle.scale, "needle scale");
-    gauge.checked(needle.scale + needle.scaleCount - 1, "needle scale");
-    return {needle.scale, needle.scaleCount};
+bool GaugePicture::show(const Scene& scene) {
+    if (shown_ && shown_->samePicture(scene)) return false;
+    if (scene.layers.empty()) {
+        picture_ = Image(width_, height_, kBlack);
+        shown_ = scene;
+        return true;
+    }
+    std::size_t firstMoving = 1;
+    while (firstMoving < scene.layers.size() && scene.layers[firstMoving].kind == LayerKind::Static) ++firstMoving;
+    const std::vector<Layer> base(scene.layers.begin(), scene.layers.begin() + std::ptrdiff_t(firstMoving));
+    if (base_.pixels.empty() || !sameLayers(base, baseLayers_)) {
+        base_ = Image(width_, height_, kBlack);
+        drawPatch(base_, art_->placed(base.front().bitmap, Transparency::Opaque, 0, 0, width_, height_), 0, 0,
+                  {0, 0, width_, height_});
+        for (std::size_t i = 1; i < base.size(); ++i) drawLayer(base_, base[i]);
+        baseLayers_ = base;
+    }
+    picture_ = base_;
+    for (std::size_t i = firstMoving; i < scene.layers.size(); ++i) drawLayer(picture_, scene.layers[i]);
+    shown_ = scene;
+    return true;
 }
 
-Renderer::Renderer(const LoadedGauge& gauge) : gauge_(gauge) { background(); }
-
-const Image& Renderer::bitmap(std::uint32_t id) const {
-    auto found = bitmaps_.find(id);
-    if (found == bitmaps_.end()) found = bitmaps_.emplace(id, loadBitmap(gauge_.image().file(), id)).first;
-    return found->second;
-}
-
-const Image& Renderer::background() const { return bitmap(gauge_.root()->bitmapId); }
-
-Image Renderer::render() const {
-    Image canvas(width(), height(), kBlack);
-    drawInto(canvas, 0, 0);
-    return canvas;
-}
-
-void Renderer::drawInto(Image& canvas, int x, int y) const {
-    const Image& face = background();
-    const Area area = gaugeArea(canvas, x, y, face.width, face.height);
-    for (int cy = area.top; cy < area.bottom; ++cy)
-        std::copy_n(&face.at(area.left - x, cy - y), area.right - area.left, &canvas.at(area.left, cy));
-    const std::vector<ElementHeader*> elements = gauge_.elements();
-    for (std::size_t i = 1; i < elements.size(); ++i) drawElement(canvas, x, y, *elements[i]);
-}
-
-void Renderer::drawElement(Image& canvas, int x, int y, const ElementHeader& element) const {
-    if (far(element.posX) || far(element.posY) || far(element.pivotX) || far(element.pivotY))
-        throw LoadError(gauge_.name() + ": element with bitmap " +
-                        std::to_string(element.bitmapId) + " lies far outside the gauge");
-    switch (element.kind) {
-        case kStaticImage: {
-            const Area area = gaugeArea(canvas, x, y, width(), height());
-            drawOver(canvas, area, x + element.posX, y + element.posY, bitmap(element.bitmapId));
+void GaugePicture::drawLayer(Image& canvas, const Layer& layer) const {
+    switch (layer.kind) {
+        case LayerKind::Static:
+        case LayerKind::Icon:
+            drawPatch(canvas, art_->placed(layer.bitmap, Transparency::BlackIsClear, layer.x, layer.y, width_, height_),
+                      0, 0, {0, 0, width_, height_});
             break;
-        }
-        case kIcon: drawIcon(canvas, x, y, element); break;
-        case kNeedle: drawNeedle(canvas, x, y, gauge_.checked<NeedleElement>(&element, "needle")); break;
-        case kMovingImage: drawStrip(canvas, x, y, element); break;
-        default: break;  // no other kind has a picture
+        case LayerKind::Needle: drawNeedle(canvas, layer); break;
+        case LayerKind::Strip: drawStrip(canvas, layer); break;
     }
 }
 
-void Renderer::drawIcon(Image& canvas, int x, int y, const ElementHeader& element) const {
-    const std::uint32_t version = gauge_.headerVersion();
-    const int frame = iconFrame(gauge_.state(&element).value, frameCountOf(gauge_, element));
-    const Area area = gaugeArea(canvas, x, y, width(), height());
-    drawOver(canvas, area, x + element.posX, y + element.posY, bitmap(iconBitmap(element.bitmapId, frame, version)));
-}
+// Every canvas pixel the turned needle may touch is traced back into the needle
+// bitmap and sampled bilinearly; transparent neighbours weigh as nothing. Where
+// the gauge is drawn smaller than its face, several samples make each pixel.
+void GaugePicture::drawNeedle(Image& canvas, const Layer& needle) const {
+    const Image& picture = art_->bitmap(needle.bitmap);
+    const double c = std::cos(needle.angle), s = std::sin(needle.angle);
+    ElementHeader element{};
+    element.posX = needle.x, element.posY = needle.y, element.pivotX = needle.pivotX, element.pivotY = needle.pivotY;
 
-void Renderer::drawNeedle(Image& canvas, int x, int y, const NeedleElement& needle) const {
-    const ElementHeader& element = needle.header;
-    const Image& picture = bitmap(element.bitmapId);
-    const double angle = needleAngle(scaleOf(gauge_, needle), element.posX, element.posY, gauge_.state(&element).value);
-    const double c = std::cos(angle), s = std::sin(angle);
-
-    // The turned bitmap's corners bound the pixels to visit.
-    double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    // The turned bitmap's corners (a pixel out, for the filter), in canvas pixels.
+    Point corners[4];
+    int n = 0;
     for (const double bx : {-1.0, double(picture.width)})
         for (const double by : {-1.0, double(picture.height)}) {
-            const Point p = needlePoint(element, angle, bx, by);
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+            const Point face = needlePoint(element, needle.angle, bx, by);
+            corners[n == 2 ? 3 : n == 3 ? 2 : n] = {(face.x + 0.5) * scaleX_ - 0.5, (face.y + 0.5) * scaleY_ - 0.5};
+            ++n;
         }
-    const Area gauge = gaugeArea(canvas, x, y, width(), height());
-    auto clampTo = [](double v, int low, int high) { return int(std::clamp(v, double(low), double(high))); };
-    const int fromX = clampTo(x + std::floor(minX), gauge.left, gauge.right);
-    const int toX = clampTo(x + std::ceil(maxX) + 1, gauge.left, gauge.right);
-    const int fromY = clampTo(y + std::floor(minY), gauge.top, gauge.bottom);
-    const int toY = clampTo(y + std::ceil(maxY) + 1, gauge.top, gauge.bottom);
+    const int samples = std::clamp(int(std::ceil(1 / std::min(scaleX_, scaleY_) - 1e-9)), 1, 3);
 
     // Source positions in 1/4096 of a pixel: whole-number steps keep the inner
     // loop cheap, and the drift along a row stays far below a pixel.
     constexpr double kOne = 4096;
-    const std::int32_t stepX = std::int32_t(std::lround(c * kOne)), stepY = std::int32_t(std::lround(-s * kOne));
+    const double perX = 1 / scaleX_, perY = 1 / scaleY_;
+    const auto fixed = [](double v) { return std::int32_t(std::lround(v * kOne)); };
+    const std::int32_t stepXx = fixed(c * perX), stepXy = fixed(-s * perX);  // one canvas pixel right
+    const std::int32_t subXx = fixed(c * perX / samples), subXy = fixed(-s * perX / samples);
+    const std::int32_t subYx = fixed(s * perY / samples), subYy = fixed(c * perY / samples);
+    const std::int32_t total = 65536 * samples * samples;
     const std::int32_t width = picture.width, height = picture.height;
+
+    const double top = std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    const double bottom = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
+    const int fromY = std::max(0, int(std::floor(top)) - 1), toY = std::min(canvas.height, int(std::ceil(bottom)) + 2);
     for (int cy = fromY; cy < toY; ++cy) {
-        // Back from the gauge pixel into the needle bitmap, then along the row.
-        const double dx = fromX - x - element.posX, dy = cy - y - element.posY;
-        std::int32_t sx = std::int32_t(std::lround((c * dx + s * dy + element.pivotX) * kOne));
-        std::int32_t sy = std::int32_t(std::lround((-s * dx + c * dy + element.pivotY) * kOne));
-        for (int cx = fromX; cx < toX; ++cx, sx += stepX, sy += stepY) {
-            const std::int32_t x0 = sx >> 12, y0 = sy >> 12;  // floor
-            if (x0 < -1 || y0 < -1 || x0 >= width || y0 >= height) continue;
-            // Bilinear filtering with 8-bit weights; transparent neighbours weigh as nothing.
-            const std::int32_t fx = sx >> 4 & 0xff, fy = sy >> 4 & 0xff;
-            const std::int32_t weights[4] = {(256 - fx) * (256 - fy), fx * (256 - fy), (256 - fx) * fy, fx * fy};
+        const auto [left, right] = bandExtent(corners, cy - 1, cy + 1);
+        if (left > right) continue;
+        const int fromX = std::max(0, int(std::floor(left)) - 1), toX = std::min(canvas.width, int(std::ceil(right)) + 2);
+        if (fromX >= toX) continue;
+        // Back from the canvas pixel's first sample into the needle bitmap.
+        const double fx = (fromX + 0.5 / samples) * perX - 0.5 - needle.x;
+        const double fy = (cy + 0.5 / samples) * perY - 0.5 - needle.y;
+        std::int32_t sx = fixed(c * fx + s * fy + needle.pivotX), sy = fixed(-s * fx + c * fy + needle.pivotY);
+        for (int cx = fromX; cx < toX; ++cx, sx += stepXx, sy += stepXy) {
             std::int32_t r = 0, g = 0, b = 0, cover = 0;
-            for (int n = 0; n < 4; ++n) {
-                const int px = x0 + (n & 1), py = y0 + (n >> 1);
-                if (!picture.contains(px, py)) continue;
-                const Pixel& p = picture.at(px, py);
-                if (isTransparent(p)) continue;
-                r += weights[n] * p.r, g += weights[n] * p.g, b += weights[n] * p.b, cover += weights[n];
-            }
+            for (int j = 0; j < samples; ++j)
+                for (int i = 0; i < samples; ++i) {
+                    const std::int32_t px = sx + i * subXx + j * subYx, py = sy + i * subXy + j * subYy;
+                    const std::int32_t x0 = px >> 12, y0 = py >> 12;  // floor
+                    if (x0 < -1 || y0 < -1 || x0 >= width || y0 >= height) continue;
+                    // Bilinear filtering with 8-bit weights; the four add up to 65536.
+                    const std::int32_t wx = px >> 4 & 0xff, wy = py >> 4 & 0xff;
+                    const std::int32_t weights[4] = {(256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy};
+                    for (int k = 0; k < 4; ++k) {
+                        const int tx = x0 + (k & 1), ty = y0 + (k >> 1);
+                        if (!picture.contains(tx, ty)) continue;
+                        const Pixel& p = picture.at(tx, ty);
+                        if (isTransparent(p)) continue;
+                        r += weights[k] * p.r, g += weights[k] * p.g, b += weights[k] * p.b, cover += weights[k];
+                    }
+                }
             if (cover == 0) continue;
             Pixel& out = canvas.at(cx, cy);
-            const std::int32_t under = 65536 - cover;  // weights add up to 65536
-            out = {std::uint8_t((r + under * out.r + 32768) >> 16), std::uint8_t((g + under * out.g + 32768) >> 16),
-                   std::uint8_t((b + under * out.b + 32768) >> 16), 255};
+            const std::int32_t under = total - cover;
+            out = {std::uint8_t((r + under * out.r + total / 2) / total),
+                   std::uint8_t((g + under * out.g + total / 2) / total),
+                   std::uint8_t((b + under * out.b + total / 2) / total), 255};
         }
     }
 }
 
-void Renderer::drawStrip(Image& canvas, int x, int y, const ElementHeader& element) const {
-    const std::uint32_t version = gauge_.headerVersion();
-    double xMin, xMax, yMin, yMax;
-    if (version == kHeaderVersion610) {
-        const auto& strip = gauge_.checked<MovingImageElement610>(&element, "moving image");
-        xMin = strip.xMin, xMax = strip.xMax, yMin = strip.yMin, yMax = strip.yMax;
-    } else {
-        const auto& strip = gauge_.checked<MovingImageElement>(&element, "moving image");
-        xMin = strip.xMin, xMax = strip.xMax, yMin = strip.yMin, yMax = strip.yMax;
-    }
-    const Image& strip = bitmap(element.bitmapId);
-    const Image& window = bitmap(windowBitmap(element.bitmapId, version));
-    const ElementState& state = gauge_.state(&element);
-    const int shiftX = stripShift(state.x, xMin, xMax, strip.width, window.width);
-    const int shiftY = stripShift(state.y, yMin, yMax, strip.height, window.height);
-
-    const Area area = gaugeArea(canvas, x, y, width(), height());
-    for (int wy = 0; wy < window.height; ++wy) {
+// The window with the strip behind it, made at the face's size, then drawn as placed.
+void GaugePicture::drawStrip(Image& canvas, const Layer& layer) const {
+    const Image& strip = art_->bitmap(layer.bitmap);
+    const Image& window = art_->bitmap(layer.window);
+    const int shiftX = stripShift(layer.shiftX, strip.width, window.width);
+    const int shiftY = stripShift(layer.shiftY, strip.height, window.height);
+    Image shown(window.width, window.height, kBlack);
+    for (int wy = 0; wy < window.height; ++wy)
         for (int wx = 0; wx < window.width; ++wx) {
-            const int cx = x + element.posX + wx, cy = y + element.posY + wy;
-            if (!area.contains(cx, cy)) continue;
             const Pixel& w = window.at(wx, wy);
             if (w == kWindowOpening) {
                 const int sx = wx + shiftX, sy = wy + shiftY;
-                if (strip.contains(sx, sy) && !isTransparent(strip.at(sx, sy))) canvas.at(cx, cy) = strip.at(sx, sy);
-            } else if (!isTransparent(w)) {
-                canvas.at(cx, cy) = w;
+                if (strip.contains(sx, sy)) shown.at(wx, wy) = strip.at(sx, sy);
+            } else {
+                shown.at(wx, wy) = w;
             }
         }
-    }
+    drawPatch(canvas, resample(shown, Transparency::BlackIsClear, layer.x, layer.y, scaleX_, scaleY_), 0, 0,
+              {0, 0, width_, height_});
+}
+
+Image drawScene(const GaugeArt& art, const Scene& scene, int width, int height) {
+    GaugePicture picture(std::shared_ptr<const GaugeArt>(std::shared_ptr<const GaugeArt>(), &art),
+                         width > 0 ? width : art.faceWidth(), height > 0 ? height : art.faceHeight());
+    picture.show(scene);
+    return picture.picture();
 }
 
 }  // namespace host

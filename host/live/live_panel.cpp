@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "host/drawing/png.h"
-#include "host/drawing/scaling.h"
+#include "host/reader/bitmap_format.h"
+#include "host/reader/text.h"
 #include "host/panel/click_report.h"
 
 namespace host {
@@ -16,44 +17,98 @@ constexpr std::uint32_t kClock = 1;
 constexpr std::size_t kMaxQueued = 512;
 constexpr auto kTick = std::chrono::microseconds(1'000'000 / kTicksPerSecond);
 
-std::string base64(const std::vector<char>& bytes) {
-    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        std::uint32_t group = std::uint32_t(std::uint8_t(bytes[i])) << 16;
-        if (i + 1 < bytes.size()) group |= std::uint32_t(std::uint8_t(bytes[i + 1])) << 8;
-        if (i + 2 < bytes.size()) group |= std::uint8_t(bytes[i + 2]);
-        out += kDigits[group >> 18 & 63];
-        out += kDigits[group >> 12 & 63];
-        out += i + 1 < bytes.size() ? kDigits[group >> 6 & 63] : '=';
-        out += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// A number the page reads: a double that is not finite becomes null.
+json number(double value) { return std::isfinite(value) ? json(value) : json(nullptr); }
+
+// [kind, bitmap, window, x, y, pivotX, pivotY, angle, shiftX, shiftY]
+json layerJson(const Layer& l) {
+    return json::array({static_cast<int>(l.kind), l.bitmap, l.window, l.x, l.y, l.pivotX, l.pivotY, number(l.angle),
+                        number(l.shiftX), number(l.shiftY)});
+}
+
+// Whether only what moves changed (a needle's angle, an icon's bitmap, a strip's
+// shift), so the page can be told just that.
+bool sameShape(const Scene& a, const Scene& b) {
+    if (a.layers.size() != b.layers.size()) return false;
+    for (std::size_t i = 0; i < a.layers.size(); ++i) {
+        const Layer &x = a.layers[i], &y = b.layers[i];
+        if (x.kind != y.kind || x.window != y.window || x.x != y.x || x.y != y.y || x.pivotX != y.pivotX ||
+            x.pivotY != y.pivotY || (x.kind != LayerKind::Icon && x.bitmap != y.bitmap))
+            return false;
+    }
+    return true;
+}
+
+// [gauge, layer, angle], [gauge, layer, bitmap] or [gauge, layer, shiftX, shiftY] for each layer that moved.
+void addMoves(std::size_t gauge, const Scene& before, const Scene& now, json& moves) {
+    for (std::size_t i = 0; i < now.layers.size(); ++i) {
+        const Layer &was = before.layers[i], &is = now.layers[i];
+        if (was.samePicture(is)) continue;
+        switch (is.kind) {
+            case LayerKind::Needle: moves.push_back({gauge, i, number(is.angle)}); break;
+            case LayerKind::Icon: moves.push_back({gauge, i, is.bitmap}); break;
+            case LayerKind::Strip: moves.push_back({gauge, i, number(is.shiftX), number(is.shiftY)}); break;
+            case LayerKind::Static: break;
+        }
+    }
+}
+
+std::string shownValue(std::uint32_t token, double raw) {
+    const Variable* v = findVariable(token);
+    return v != nullptr ? formatDisplayValue(*v, raw) : formatRawValue(token, raw);
+}
+
+std::string variableName(std::uint32_t token) {
+    const Variable* v = findVariable(token);
+    return v != nullptr ? std::string(v->name) : "token " + std::to_string(token);
+}
+
+// A click and what followed, in the catalogue's words.
+LogEntry clickEntry(const ClickResult& click) {
+    if (click.gauge == nullptr)
+        return {"click at (" + std::to_string(click.x) + ", " + std::to_string(click.y) + "): no gauge there"};
+    LogEntry entry{"click on " + click.gauge->name};
+    std::vector<std::string> events;
+    for (const HostCall& call : click.calls) {
+        if (call.function == "sendKeyEvent" && call.args.size() == 2) {
+            const KeyEvent* e = findKeyEvent(call.args[0]);
+            events.push_back(e != nullptr ? std::string(e->name) : "key event " + std::to_string(call.args[0]));
+        } else if (call.function == "PlaySoundA") {
+            entry.lines.push_back((call.result != 0 ? "plays " : "cannot find the sound ") + printable(call.text));
+        }
+    }
+    if (!click.fault.empty() && !click.area) entry.title += ": the gauge is stopped";
+    else if (!click.area) entry.title += ": no click area there";
+    else if (events.empty()) entry.title += ": an area that sends no key event";
+    else
+        for (std::size_t i = 0; i < events.size(); ++i) entry.title += (i == 0 ? ": " : ", ") + events[i];
+    for (const VariableChange& change : click.changes)
+        entry.lines.push_back(variableName(change.token) + ": " + shownValue(change.token, change.before) + " → " +
+                              shownValue(change.token, change.after));
+    entry.lines.insert(entry.lines.end(), click.notes.begin(), click.notes.end());
+    if (!click.fault.empty()) {
+        entry.lines.push_back("stopped: " + click.fault);
+        entry.kind = "stopped";
+    }
+    return entry;
+}
+
+json entryJson(const LogEntry& entry) { return {{"title", entry.title}, {"lines", entry.lines}, {"kind", entry.kind}}; }
+
+Image bitmapPart(const Image& source, BitmapPart part) {
+    constexpr Pixel kOpening{1, 1, 1, 255};
+    Image out = source;
+    for (Pixel& p : out.pixels) {
+        switch (part) {
+            case BitmapPart::Opaque: break;
+            case BitmapPart::Clear: p.a = isTransparent(p) ? 0 : 255; break;
+            case BitmapPart::Opening: p = p == kOpening ? Pixel{255, 255, 255, 255} : Pixel{0, 0, 0, 0}; break;
+            case BitmapPart::Overlay: p.a = isTransparent(p) || p == kOpening ? 0 : 255; break;
+        }
     }
     return out;
-}
-
-// What every element of a running gauge shows: when this is unchanged, so is its picture.
-std::vector<double> shownBy(const PlacedGauge& placed) {
-    std::vector<double> states;
-    if (!placed.running()) return states;
-    for (const ElementHeader* element : placed.gauge->elements()) {
-        const ElementState& s = placed.gauge->state(element);
-        states.insert(states.end(), {s.value, s.x, s.y});
-    }
-    return states;
-}
-
-bool sameStates(const std::vector<double>& a, const std::vector<double>& b) {
-    // Compared bit for bit: a NaN that stays NaN is no change.
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](double x, double y) {
-               return x == y || (std::isnan(x) && std::isnan(y));
-           });
-}
-
-Image picture(const PlacedGauge& placed) {
-    Image face = placed.renderer->render();
-    return face.width == placed.width && face.height == placed.height ? face
-                                                                      : scaled(face, placed.width, placed.height);
 }
 
 json variableValue(std::uint32_t token, double raw) {
@@ -62,30 +117,6 @@ json variableValue(std::uint32_t token, double raw) {
     out["shown"] = v != nullptr ? formatDisplayValue(*v, raw) : formatRawValue(token, raw);
     if (v != nullptr && std::isfinite(raw)) out["display"] = toDisplay(*v, raw);
     return out;
-}
-
-// {"type": "pictures", "pictures": [{"gauge": 3, "png": "<base64>"}, ...]}: the PNGs are encoded
-// side by side, one thread a core, and written straight in (base64 needs no escaping).
-std::string picturesMessage(const std::map<std::size_t, Image>& pictures) {
-    const std::vector<std::pair<std::size_t, const Image*>> work = [&] {
-        std::vector<std::pair<std::size_t, const Image*>> out;
-        for (const auto& [gauge, image] : pictures) out.emplace_back(gauge, &image);
-        return out;
-    }();
-    std::vector<std::string> encoded(work.size());
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, work.size());
-    std::vector<std::thread> encoders;
-    for (std::size_t t = 0; t < threads; ++t)
-        encoders.emplace_back([&, t] {
-            for (std::size_t i = t; i < work.size(); i += threads)
-                encoded[i] = base64(encodePng(*work[i].second, PngSpeed::Fast));
-        });
-    for (std::thread& encoder : encoders) encoder.join();
-    std::string message = R"({"type":"pictures","pictures":[)";
-    for (std::size_t i = 0; i < work.size(); ++i)
-        message += std::string(i == 0 ? "" : ",") + R"({"gauge":)" + std::to_string(work[i].first) + R"(,"png":")" +
-                   encoded[i] + R"("})";
-    return message + "]}";
 }
 
 std::string cursorName(int cursor) {
@@ -137,26 +168,20 @@ void Watcher::close() {
 LivePanel::LivePanel(PanelMaker makePanel, std::vector<NamedState> states)
     : makePanel_(std::move(makePanel)), states_(std::move(states)) {
     rebuild();
-    // Which key event each area sends, found once on scratch copies of each gauge.
-    for (const PlacedGauge& placed : panel_->gauges())
+    for (const PlacedGauge& placed : panel_->gauges()) {
+        if (std::ranges::find(libraries_, placed.file) == libraries_.end()) libraries_.push_back(placed.file);
+        // Which key event each area sends, found once on a fresh load of each library.
         if (placed.running() && !areas_.contains(placed.file.string()))
-            areas_[placed.file.string()] = discoverAreaEvents(placed.file);
-    sender_ = std::thread([this] { runSender(); });
+            areas_[placed.file.string()] = discoverAreaEvents(*panel_, placed);
+    }
 }
 
-LivePanel::~LivePanel() {
-    stop();
-    {
-        std::lock_guard lock(queueMutex_);
-        senderStopping_ = true;
-    }
-    queued_.notify_all();
-    sender_.join();
-}
+LivePanel::~LivePanel() { stop(); }
 
 void LivePanel::rebuild() {
     panel_ = makePanel_();
-    shown_.assign(panel_->gauges().size(), {});
+    sentScenes_.assign(panel_->gauges().size(), {});
+    sentProblems_.assign(panel_->gauges().size(), {});
     sentValues_.clear();
     ticks_ = 0;
 }
@@ -168,13 +193,10 @@ void LivePanel::stop() {
         std::lock_guard lock(mutex_);
         if (stopping_) return;
         stopping_ = true;
+        for (const auto& watcher : watchers_) watcher->close();
     }
     clockWake_.notify_all();
     if (clock_.joinable()) clock_.join();
-    std::lock_guard lock(queueMutex_);
-    for (const auto& watcher : watchers_) watcher->close();
-    for (const Batch& batch : batches_)
-        if (batch.newcomer != nullptr) batch.newcomer->close();
 }
 
 void LivePanel::runClock() {
@@ -188,9 +210,16 @@ void LivePanel::runClock() {
         if (next < now - std::chrono::seconds(1)) next = now;  // fell far behind: don't race to catch up
         clockWake_.wait_until(lock, next, [&] { return stopping_ || !playing_; });
         if (stopping_ || !playing_) continue;
-        panel_->advance(1);
+        std::vector<LogEntry> log;
+        try {
+            panel_->advance(1);
+        } catch (const std::exception& error) {
+            // Nothing a gauge or a runner does may stop the clock.
+            log.push_back({"tick failed: " + std::string(error.what()), {}, "error"});
+        }
         ++ticks_;
-        publish({});
+        // The status goes out once a second, so the page's tick count keeps moving.
+        publish(std::move(log), ticks_ % kTicksPerSecond == 0);
     }
 }
 
@@ -202,76 +231,52 @@ json LivePanel::status() const {
     return {{"type", "status"}, {"playing", playing_}, {"tick", ticks_}, {"problems", problems}};
 }
 
-LivePanel::Batch LivePanel::changes(std::vector<std::string> log, bool everything) {
-    Batch batch;
+std::vector<std::string> LivePanel::changes(std::vector<LogEntry> log, bool everything, bool statusDue) {
+    std::vector<std::string> messages;
+    json scenes = json::array(), moves = json::array();
     for (std::size_t i = 0; i < panel_->gauges().size(); ++i) {
         const PlacedGauge& placed = panel_->gauges()[i];
-        Shown now{shownBy(placed), placed.problem};
-        const bool changed = !sameStates(now.states, shown_[i].states) || now.problem != shown_[i].problem;
-        if (!everything && !changed) continue;
-        if (!everything && shown_[i].problem.empty() && !now.problem.empty()) log.push_back("stopped: " + now.problem);
-        if (placed.renderer != nullptr) batch.pictures[i] = picture(placed);
-        if (!everything) shown_[i] = std::move(now);
+        if (!everything && placed.problem != sentProblems_[i] && !placed.problem.empty()) {
+            log.push_back({"stopped: " + placed.problem, {}, "stopped"});
+            statusDue = true;
+        }
+        if (everything || !sameShape(sentScenes_[i], placed.scene)) {
+            json layers = json::array();
+            for (const Layer& layer : placed.scene.layers) layers.push_back(layerJson(layer));
+            scenes.push_back({{"gauge", i}, {"layers", layers}});
+        } else {
+            addMoves(i, sentScenes_[i], placed.scene, moves);
+        }
+        if (everything) continue;
+        sentScenes_[i] = placed.scene;
+        sentProblems_[i] = placed.problem;
     }
+    if (!scenes.empty()) messages.push_back(json{{"type", "scenes"}, {"gauges", scenes}}.dump());
+    if (!moves.empty()) messages.push_back(json{{"type", "moves"}, {"moves", moves}}.dump());
     json values = json::array();
     for (const auto& [token, readers] : panel_->readers()) {
         if (token == kClock) continue;  // it moves every tick and no page shows it
         const double value = panel_->variables().get(token);
         const auto sent = sentValues_.find(token);
-        const bool changed = sent == sentValues_.end() || !sameStates({sent->second}, {value});
-        if (!everything && !changed) continue;
+        if (!everything && sent != sentValues_.end() && same(sent->second, value)) continue;
         values.push_back(variableValue(token, value));
         if (!everything) sentValues_[token] = value;
     }
-    if (!values.empty()) batch.messages.push_back(json{{"type", "variables"}, {"values", values}}.dump());
-    if (!log.empty()) batch.messages.push_back(json{{"type", "log"}, {"lines", log}}.dump());
-    if (everything || !log.empty()) batch.messages.push_back(status().dump());
-    return batch;
-}
-
-void LivePanel::publish(std::vector<std::string> log) {
-    Batch batch = changes(std::move(log), false);
-    if (!batch.pictures.empty() || !batch.messages.empty()) queue(std::move(batch));
-}
-
-void LivePanel::queue(Batch batch) {
-    {
-        std::lock_guard lock(queueMutex_);
-        if (batch.newcomer == nullptr && !batches_.empty() && batches_.back().newcomer == nullptr) {
-            Batch& waiting = batches_.back();
-            for (auto& [gauge, image] : batch.pictures) waiting.pictures[gauge] = std::move(image);
-            waiting.messages.insert(waiting.messages.end(), batch.messages.begin(), batch.messages.end());
-        } else {
-            batches_.push_back(std::move(batch));
-        }
+    if (!values.empty()) messages.push_back(json{{"type", "variables"}, {"values", values}}.dump());
+    if (!log.empty()) {
+        json entries = json::array();
+        for (const LogEntry& entry : log) entries.push_back(entryJson(entry));
+        messages.push_back(json{{"type", "log"}, {"entries", entries}}.dump());
     }
-    queued_.notify_one();
+    if (everything || statusDue) messages.push_back(status().dump());
+    return messages;
 }
 
-// Encodes the pictures and sends each batch, in the order the panel changed.
-void LivePanel::runSender() {
-    for (;;) {
-        Batch batch;
-        {
-            std::unique_lock lock(queueMutex_);
-            queued_.wait(lock, [&] { return senderStopping_ || !batches_.empty(); });
-            if (batches_.empty()) return;
-            batch = std::move(batches_.front());
-            batches_.pop_front();
-        }
-        std::vector<std::string> messages;
-        if (!batch.pictures.empty()) messages.push_back(picturesMessage(batch.pictures));
-        messages.insert(messages.end(), batch.messages.begin(), batch.messages.end());
-        std::lock_guard lock(queueMutex_);
-        if (batch.newcomer != nullptr) {
-            for (const std::string& message : messages) batch.newcomer->push(message);
-            watchers_.push_back(batch.newcomer);
-            continue;
-        }
-        std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1; });
-        for (const auto& watcher : watchers_)
-            for (const std::string& message : messages) watcher->push(message);
-    }
+void LivePanel::publish(std::vector<LogEntry> log, bool statusDue) {
+    const std::vector<std::string> messages = changes(std::move(log), false, statusDue);
+    std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1 || w->closed(); });
+    for (const auto& watcher : watchers_)
+        for (const std::string& message : messages) watcher->push(message);
 }
 
 std::shared_ptr<Watcher> LivePanel::watch() {
@@ -281,31 +286,39 @@ std::shared_ptr<Watcher> LivePanel::watch() {
         watcher->close();
         return watcher;
     }
-    Batch first = changes({}, true);
-    first.newcomer = watcher;
-    queue(std::move(first));
+    for (const std::string& message : changes({}, true, true)) watcher->push(message);
+    watchers_.push_back(watcher);
     return watcher;
 }
 
 json LivePanel::describe() {
     std::lock_guard lock(mutex_);
+    json libraries = json::array();
+    for (const std::filesystem::path& file : libraries_) {
+        const auto placed = std::ranges::find(panel_->gauges(), file, &PlacedGauge::file);
+        json bitmaps = json::array();
+        if (placed->art != nullptr)
+            for (const Resource& resource : placed->art->file().resources())
+                if (resource.type == kBitmapResource) bitmaps.push_back(resource.id);
+        libraries.push_back({{"file", file.filename().string()}, {"bitmaps", bitmaps}});
+    }
     json gauges = json::array();
-    for (std::size_t i = 0; i < panel_->gauges().size(); ++i) {
-        const PlacedGauge& g = panel_->gauges()[i];
+    for (const PlacedGauge& g : panel_->gauges()) {
         json areas = json::array();
         if (g.running())
             for (const AreaEvents& a : areas_[g.file.string()]) {
                 const KeyEvent* e = a.keyEvents.empty() ? nullptr : findKeyEvent(a.keyEvents.front());
-                areas.push_back({{"box", {a.x, a.y, a.width, a.height}},
-                                 {"cursor", cursorName(a.cursor)},
+                areas.push_back({{"box", {a.box.x, a.box.y, a.box.width, a.box.height}},
+                                 {"cursor", cursorName(a.box.cursor)},
                                  {"event", a.keyEvents.empty() ? json(nullptr)
                                            : e != nullptr    ? json(std::string(e->name))
                                                              : json(std::to_string(a.keyEvents.front()))}});
             }
+        const auto library = std::ranges::find(libraries_, g.file) - libraries_.begin();
         gauges.push_back({{"name", g.name},
                           {"box", {g.x, g.y, g.width, g.height}},
-                          {"face", g.renderer ? json::array({g.renderer->width(), g.renderer->height()})
-                                              : json::array({g.width, g.height})},
+                          {"face", {g.faceWidth(), g.faceHeight()}},
+                          {"library", g.art != nullptr ? json(library) : json(nullptr)},
                           {"areas", areas},
                           {"problem", g.problem}});
     }
@@ -328,11 +341,27 @@ json LivePanel::describe() {
     json states = json::array();
     for (const NamedState& state : states_) states.push_back(state.name);
     return {{"size", {panel_->width(), panel_->height()}},
+            {"libraries", libraries},
             {"gauges", gauges},
             {"variables", variables},
             {"states", states},
             {"ticksPerSecond", kTicksPerSecond},
             {"status", status()}};
+}
+
+std::optional<std::string> LivePanel::bitmap(std::size_t library, std::uint32_t id, BitmapPart part) {
+    std::lock_guard lock(mutex_);
+    if (library >= libraries_.size()) return std::nullopt;
+    const auto key = std::make_tuple(library, id, part);
+    if (const auto found = pngs_.find(key); found != pngs_.end()) return found->second;
+    const auto placed = std::ranges::find(panel_->gauges(), libraries_[library], &PlacedGauge::file);
+    if (placed == panel_->gauges().end() || placed->art == nullptr) return std::nullopt;
+    try {
+        const std::vector<char> png = encodePng(bitmapPart(placed->art->bitmap(id), part), PngSpeed::Small);
+        return pngs_[key] = std::string(png.begin(), png.end());
+    } catch (const LoadError&) {
+        return std::nullopt;  // no such bitmap
+    }
 }
 
 json LivePanel::click(int x, int y) {
@@ -341,13 +370,7 @@ json LivePanel::click(int x, int y) {
         throw BadRequest("(" + std::to_string(x) + ", " + std::to_string(y) + ") lies outside the panel");
     const ClickResult result = panel_->click(x, y);
     panel_->tick();  // the picture answers at once, as after the simulator's next refresh
-    std::vector<std::string> log;
-    const std::string report = describeClick(result);
-    for (std::size_t start = 0; start < report.size();) {
-        const std::size_t end = report.find('\n', start);
-        log.push_back(report.substr(start, end - start));
-        start = end == std::string::npos ? report.size() : end + 1;
-    }
+    std::vector<LogEntry> log{clickEntry(result)};
     json out = clickJson(result);
     json sounds = json::array();
     for (const HostCall& call : result.calls)
@@ -367,11 +390,11 @@ json LivePanel::set(const std::vector<std::pair<std::string, std::string>>& valu
         throw BadRequest(error.what());
     }
     json answer = json::array();
-    std::vector<std::string> log;
+    std::vector<LogEntry> log;
     for (const Assignment& a : assignments) {
         panel_->variables().set(a.token, a.value);
         answer.push_back(variableValue(a.token, a.value));
-        log.push_back("set " + tokenName(a.token) + " to " + answer.back()["shown"].get<std::string>());
+        log.push_back({"set " + variableName(a.token) + " to " + answer.back()["shown"].get<std::string>()});
     }
     // While the clock runs, its next tick shows the change; paused, the gauges refresh now.
     if (!playing_) panel_->tick();
@@ -395,7 +418,9 @@ json LivePanel::control(const std::string& action) {
         throw BadRequest("'" + action + "' is not an action (play, pause, step or reset)");
     }
     clockWake_.notify_all();
-    publish({action == "reset" ? "reset: every gauge loaded afresh, every variable 0" : action});
+    static const std::map<std::string, std::string> kSaid = {
+        {"play", "playing"}, {"pause", "paused"}, {"step", "one tick"}, {"reset", "reset: every gauge loaded afresh, every variable 0"}};
+    publish({{kSaid.at(action)}});
     return status();
 }
 
@@ -405,7 +430,7 @@ json LivePanel::loadState(const std::string& name) {
     if (state == states_.end()) throw BadRequest("no named state '" + name + "'");
     rebuild();
     runScenario(state->scenario, *panel_, {});
-    publish({"state " + name + " loaded"});
+    publish({{"state " + name + " loaded"}});
     return status();
 }
 

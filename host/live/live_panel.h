@@ -1,12 +1,13 @@
 // The panel running live for the browser: a clock thread ticks it 18 times a
 // second (unless paused), the page clicks it and moves its variables, and every
-// watcher gets what changed: the pictures of the gauges whose elements now show
-// something else (only those are drawn and encoded again), the variables that
-// moved, the log of key events, sounds and changes, and faults. A steady panel
-// sends nothing.
+// watcher gets what changed as numbers: a needle's angle, an icon's bitmap, a
+// strip's shift, a gauge stopped, the variables that moved, the log. The page
+// gets each library's bitmaps once (transparency applied) and composes the
+// panel itself; the server draws no pixels while the panel runs. A steady
+// panel sends nothing but a status line a second.
 //
-// One mutex guards the panel: gauge code runs on one thread at a time, as the
-// simulator runs it on its panel thread.
+// One mutex guards the panel: requests and the clock take turns, as the
+// simulator runs gauges on its one panel thread.
 #pragma once
 
 #include <condition_variable>
@@ -52,6 +53,18 @@ struct BadRequest : std::invalid_argument {
     using std::invalid_argument::invalid_argument;
 };
 
+// One entry of the page's log: what happened and what followed from it.
+struct LogEntry {
+    std::string title;
+    std::vector<std::string> lines = {};
+    std::string kind = {};  // "stopped" or "error" for the page to mark
+};
+
+// Which picture of a bitmap the page asks for: as it is (the face), with pure
+// black transparent (every other element), or a window's opening or its index
+// line (a strip shows through the opening, under the line).
+enum class BitmapPart { Opaque, Clear, Opening, Overlay };
+
 class LivePanel {
 public:
     using PanelMaker = std::function<std::unique_ptr<Panel>()>;
@@ -64,9 +77,11 @@ public:
     void startClock();
     void stop();  // the clock stops and every watcher is told
 
-    // What the page needs to build itself: size, gauges with their areas,
-    // variables with units and ranges, named states.
+    // What the page needs to build itself: size, libraries and their bitmaps,
+    // gauges with their places and areas, variables with units and ranges, named states.
     nlohmann::ordered_json describe();
+    // A bitmap of one of the panel's libraries as PNG; nothing when there is no such one.
+    std::optional<std::string> bitmap(std::size_t library, std::uint32_t id, BitmapPart part);
     // Every request answers with what it did; what changed goes to the watchers.
     nlohmann::ordered_json click(int x, int y);
     nlohmann::ordered_json set(const std::vector<std::pair<std::string, std::string>>& values);
@@ -77,50 +92,30 @@ public:
     std::shared_ptr<Watcher> watch();
 
 private:
-    struct Shown {
-        std::vector<double> states;  // what each element shows
-        std::string problem;
-    };
-
-    // What one change sends: the pictures drawn under the mutex (PNG-encoded
-    // later by the sender, off the mutex) and the other messages, in order.
-    struct Batch {
-        std::map<std::size_t, Image> pictures;  // by gauge
-        std::vector<std::string> messages;
-        std::shared_ptr<Watcher> newcomer;  // a first batch for this watcher alone, who then joins the others
-    };
-
     void runClock();
-    void runSender();
     nlohmann::ordered_json status() const;
-    // Under the mutex: what changed since the last call, queued for every watcher.
-    void publish(std::vector<std::string> log);
-    Batch changes(std::vector<std::string> log, bool everything);
-    void queue(Batch batch);
+    // Under the mutex: what changed since the last call, sent to every watcher.
+    void publish(std::vector<LogEntry> log, bool statusDue = true);
+    std::vector<std::string> changes(std::vector<LogEntry> log, bool everything, bool statusDue);
     void rebuild();
 
     PanelMaker makePanel_;
     std::vector<NamedState> states_;
+    std::vector<std::filesystem::path> libraries_;         // the panel's distinct gauge files
     std::map<std::string, std::vector<AreaEvents>> areas_;  // by gauge file
 
     std::mutex mutex_;
     std::unique_ptr<Panel> panel_;
-    std::vector<Shown> shown_;                    // as last sent, by gauge
+    std::vector<Scene> sentScenes_;               // as last sent, by gauge
+    std::vector<std::string> sentProblems_;       // as last sent, by gauge
     std::map<std::uint32_t, double> sentValues_;  // as last sent, by token
+    std::map<std::tuple<std::size_t, std::uint32_t, BitmapPart>, std::string> pngs_;
+    std::vector<std::shared_ptr<Watcher>> watchers_;
     bool playing_ = true;
     bool stopping_ = false;
     std::uint64_t ticks_ = 0;
     std::condition_variable clockWake_;
     std::thread clock_;
-
-    // The sender's queue: a new broadcast batch merges into one still waiting,
-    // so a slow page or a busy machine drops pictures, never the panel's time.
-    std::mutex queueMutex_;
-    std::condition_variable queued_;
-    std::deque<Batch> batches_;
-    bool senderStopping_ = false;
-    std::vector<std::shared_ptr<Watcher>> watchers_;  // the sender's own
-    std::thread sender_;
 };
 
 }  // namespace host

@@ -7,8 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <condition_variable>
 #include <csignal>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -22,7 +28,125 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr std::size_t kMaxBody = 4096;
-constexpr int kWorkers = 16;  // each page holds one for its event stream
+// Event streams hold a worker each for as long as a page is open; they have workers of their own, so
+// the requests that drive the panel always find one free.
+constexpr int kRequestWorkers = 8;
+constexpr int kMaxStreams = 8;
+constexpr int kMaxStreamsPerClient = 4;
+// A request's head and body must arrive within this, from the connection's start or the end of its
+// last answer; a client that trickles bytes cannot hold a worker for longer.
+constexpr auto kRequestDeadline = std::chrono::seconds(3);
+
+using Clock = std::chrono::steady_clock;
+using Peer = std::pair<std::string, int>;  // address and port, as the server names a client
+
+// Connections waiting for a request longer than the deadline are shut down. The library owns the sockets
+// and says nothing of them to the handlers, so they are found as the process's own descriptors and known
+// by their peer's address and port; a connection whose request is being answered is left alone.
+class Deadlines {
+public:
+    Deadlines() : thread_([this] { watch(); }) {}
+    ~Deadlines() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void start(const Peer& peer) {
+        std::lock_guard lock(mutex_);
+        ++answering_[peer];
+    }
+    void end(const Peer& peer) {
+        std::lock_guard lock(mutex_);
+        if (--answering_[peer] <= 0) answering_.erase(peer);
+        waitingSince_[peer] = Clock::now();
+    }
+
+private:
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(250), [&] { return stopping_; })) {
+            const auto now = Clock::now();
+            std::map<Peer, Clock::time_point> seen;
+            for (const auto& [fd, peer] : connectedSockets()) {
+                if (answering_.contains(peer)) continue;
+                const auto since = waitingSince_.find(peer);
+                const Clock::time_point start = since != waitingSince_.end() ? since->second : now;
+                seen[peer] = start;
+                if (now - start > kRequestDeadline) shutdown(fd, SHUT_RDWR);
+            }
+            waitingSince_ = std::move(seen);
+        }
+    }
+
+    // Every TCP socket of the process with a peer, by descriptor.
+    static std::vector<std::pair<int, Peer>> connectedSockets() {
+        std::vector<std::pair<int, Peer>> sockets;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+            int fd = -1;
+            const std::string name = entry.path().filename().string();
+            std::from_chars(name.data(), name.data() + name.size(), fd);
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+            if (address.ss_family != AF_INET && address.ss_family != AF_INET6) continue;
+            char host[NI_MAXHOST], port[NI_MAXSERV];
+            if (getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, port, sizeof port,
+                            NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+                continue;
+            sockets.push_back({fd, {host, std::atoi(port)}});
+        }
+        return sockets;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::map<Peer, int> answering_;
+    std::map<Peer, Clock::time_point> waitingSince_;
+    std::thread thread_;
+};
+
+// Held while a request is answered (or a stream sent): its connection is not cut for waiting.
+class Answering {
+public:
+    Answering(Deadlines& deadlines, const httplib::Request& request)
+        : deadlines_(deadlines), peer_(request.remote_addr, request.remote_port) {
+        deadlines_.start(peer_);
+    }
+    ~Answering() { deadlines_.end(peer_); }
+    Answering(const Answering&) = delete;
+    Answering& operator=(const Answering&) = delete;
+
+private:
+    Deadlines& deadlines_;
+    Peer peer_;
+};
+
+// How many event streams each client has open, and all together.
+class StreamCount {
+public:
+    bool take(const std::string& client) {
+        std::lock_guard lock(mutex_);
+        if (total_ >= kMaxStreams || byClient_[client] >= kMaxStreamsPerClient) return false;
+        ++total_, ++byClient_[client];
+        return true;
+    }
+    void give(const std::string& client) {
+        std::lock_guard lock(mutex_);
+        --total_;
+        if (--byClient_[client] == 0) byClient_.erase(client);
+    }
+
+private:
+    std::mutex mutex_;
+    int total_ = 0;
+    std::map<std::string, int> byClient_;
+};
 
 void answer(httplib::Response& response, int status, const json& body) {
     response.status = status;
@@ -100,23 +224,76 @@ std::string stringField(const json& object, const char* name) {
     return object[name].get<std::string>();
 }
 
+// A whole number from a request, refused before any conversion when it is out of range.
 int intField(const json& object, const char* name) {
-    if (!object.contains(name) || !object[name].is_number_integer())
+    constexpr std::int64_t kLargest = 100000;
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_number_integer())
         throw BadRequest(std::string("\"") + name + "\" must be a whole number");
-    const auto value = object[name].get<std::int64_t>();
-    if (value < -100000 || value > 100000) throw BadRequest(std::string("\"") + name + "\" is out of range");
-    return int(value);
+    const std::int64_t signedValue = found->is_number_unsigned() ? 0 : found->get<std::int64_t>();
+    const bool inRange = found->is_number_unsigned() ? found->get<std::uint64_t>() <= std::uint64_t(kLargest)
+                                                      : signedValue >= -kLargest && signedValue <= kLargest;
+    if (!inRange) throw BadRequest(std::string("\"") + name + "\" is out of range");
+    return int(found->get<std::int64_t>());
+}
+
+// A handler whose connection is not cut while it answers.
+httplib::Server::Handler answering(Deadlines& deadlines, httplib::Server::Handler work) {
+    return [&deadlines, work = std::move(work)](const httplib::Request& request, httplib::Response& response) {
+        const Answering answering(deadlines, request);
+        work(request, response);
+    };
 }
 
 // A POST handler: the body checked and parsed, the panel's answer as JSON, a BadRequest as 400.
-httplib::Server::Handler post(std::function<json(const json&)> work) {
-    return [work = std::move(work)](const httplib::Request& request, httplib::Response& response) {
+httplib::Server::Handler post(Deadlines& deadlines, std::function<json(const json&)> work) {
+    return answering(deadlines, [work = std::move(work)](const httplib::Request& request, httplib::Response& response) {
         try {
             answer(response, 200, work(body(request)));
         } catch (const BadRequest& bad) {
             error(response, 400, bad.what());
         }
-    };
+    });
+}
+
+// Why a request is refused before it is routed, or nothing. RFC 9112 asks for exactly one Host, field values
+// without control characters, and no request with both a length and a transfer coding.
+std::optional<std::pair<int, std::string>> refusal(const httplib::Request& request, const std::set<std::string>& hosts) {
+    for (const auto& [name, value] : request.headers)
+        if (std::ranges::any_of(value, [](char c) { return (c >= 0 && c < 0x20 && c != '\t') || c == 0x7f; }))
+            return std::pair(400, "the header " + name + " holds a control character");
+    if (request.get_header_value_count("Host") != 1) return std::pair(400, std::string("a request names exactly one Host"));
+    // Read whole: the library's own reading stops at a NUL.
+    const std::string host = request.headers.find("Host")->second;
+    if (!hosts.contains(host))
+        return std::pair(403, "this server answers only to " + *hosts.begin() + " and the other addresses it serves");
+    if (request.method != "POST") return std::nullopt;
+    const std::string origin = request.get_header_value("Origin");
+    if (!origin.empty() && origin != "http://" + host) return std::pair(403, std::string("requests from another origin are not taken"));
+    std::string type = request.get_header_value("Content-Type");
+    type = type.substr(0, type.find(';'));
+    while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
+    for (char& c : type) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (type != "application/json") return std::pair(415, std::string("the body must be application/json"));
+    if (request.has_header("Transfer-Encoding"))
+        return std::pair(request.has_header("Content-Length") ? 400 : 411,
+                         std::string("the body must come with its length, and only with its length"));
+    // Checked before the body is read: a body without a length could be any size.
+    if (!request.has_header("Content-Length") || request.get_header_value_count("Content-Length") != 1)
+        return std::pair(411, std::string("the body must come with its length"));
+    const std::string length = request.get_header_value("Content-Length");
+    std::uint64_t bytes = 0;
+    const auto [end, failed] = std::from_chars(length.data(), length.data() + length.size(), bytes);
+    if (failed != std::errc() || end != length.data() + length.size()) return std::pair(400, std::string("a length that is no number"));
+    if (bytes > kMaxBody) return std::pair(413, std::string("the body is larger than 4 KiB"));
+    return std::nullopt;
+}
+
+BitmapPart bitmapPart(const std::string& name) {
+    if (name == "opaque") return BitmapPart::Opaque;
+    if (name == "opening") return BitmapPart::Opening;
+    if (name == "overlay") return BitmapPart::Overlay;
+    return BitmapPart::Clear;
 }
 
 }  // namespace
@@ -132,8 +309,10 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     LivePanel panel(makePanel, states);
 
+    Deadlines deadlines;
+    StreamCount streams;
     httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server.new_task_queue = [] { return new httplib::ThreadPool(kRequestWorkers + kMaxStreams); };
     server.set_payload_max_length(kMaxBody);
     // Address reuse after a restart, but never a port shared with another server.
     server.set_socket_options([](int sock) {
@@ -152,29 +331,9 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
 
     server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
         // A page on another site that renames itself to this address must not reach the panel.
-        if (!hosts.contains(request.get_header_value("Host"))) {
-            error(response, 403, "this server answers only to " + *hosts.begin() + " and the other addresses it serves");
+        if (const auto refused = refusal(request, hosts)) {
+            error(response, refused->first, refused->second);
             return httplib::Server::HandlerResponse::Handled;
-        }
-        if (request.method == "POST") {
-            const std::string origin = request.get_header_value("Origin");
-            if (!origin.empty() && origin != "http://" + request.get_header_value("Host")) {
-                error(response, 403, "requests from another origin are not taken");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            if (!request.get_header_value("Content-Type").starts_with("application/json")) {
-                error(response, 415, "the body must be application/json");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            // Checked before the body is read: a body without a length could be any size.
-            if (!request.has_header("Content-Length")) {
-                error(response, 411, "the body must come with its length");
-                return httplib::Server::HandlerResponse::Handled;
-            }
-            if (std::strtoull(request.get_header_value("Content-Length").c_str(), nullptr, 10) > kMaxBody) {
-                error(response, 413, "the body is larger than 4 KiB");
-                return httplib::Server::HandlerResponse::Handled;
-            }
         }
         return httplib::Server::HandlerResponse::Unhandled;
     });
@@ -194,18 +353,44 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
     });
 
     for (const auto& [path, file] : options.files) {
-        server.Get(path, [&file = file](const httplib::Request&, httplib::Response& response) {
+        server.Get(path, answering(deadlines, [&file = file](const httplib::Request&, httplib::Response& response) {
             response.set_content(file.second, file.first);
             response.set_header("Cache-Control", "no-store");
-        });
+        }));
     }
-    server.Get("/api/panel", [&](const httplib::Request&, httplib::Response& response) {
-        answer(response, 200, panel.describe());
-    });
-    server.Get("/api/events", [&](const httplib::Request&, httplib::Response& response) {
+    server.Get("/api/panel", answering(deadlines, [&](const httplib::Request&, httplib::Response& response) {
+        json described = panel.describe();
+        // The page asks for the click sound only where there is one.
+        if (options.files.contains("/sound/click.wav")) described["sound"] = "/sound/click.wav";
+        answer(response, 200, described);
+    }));
+    // /api/bitmap?library=0&id=256&part=clear (or opaque, opening, overlay)
+    server.Get("/api/bitmap", answering(deadlines, [&](const httplib::Request& request, httplib::Response& response) {
+        std::size_t library = 0;
+        std::uint32_t id = 0;
+        const std::string libraryText = request.get_param_value("library"), idText = request.get_param_value("id");
+        const auto readLibrary = std::from_chars(libraryText.data(), libraryText.data() + libraryText.size(), library);
+        const auto readId = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+        const std::optional<std::string> png =
+            readLibrary.ec == std::errc() && readId.ec == std::errc()
+                ? panel.bitmap(library, id, bitmapPart(request.get_param_value("part")))
+                : std::nullopt;
+        if (!png) return error(response, 404, "no such bitmap");
+        response.set_content(*png, "image/png");
+        response.set_header("Cache-Control", "private, max-age=3600");
+    }));
+    server.Get("/api/events", [&](const httplib::Request& request, httplib::Response& response) {
+        if (!streams.take(request.remote_addr))
+            return error(response, 503, "too many event streams are open; close a page and try again");
+        // Held as long as the stream is sent: the stream's worker is one of its own, and its connection waits.
+        auto held = std::shared_ptr<Answering>(new Answering(deadlines, request),
+                                               [&streams, client = request.remote_addr](Answering* answering) {
+                                                   delete answering;
+                                                   streams.give(client);
+                                               });
         const std::shared_ptr<Watcher> watcher = panel.watch();
         response.set_header("Cache-Control", "no-store");
-        response.set_chunked_content_provider("text/event-stream", [watcher](std::size_t, httplib::DataSink& sink) {
+        response.set_chunked_content_provider("text/event-stream", [watcher, held](std::size_t, httplib::DataSink& sink) {
             // Nothing to send, nothing sent: the stream just waits.
             while (sink.is_writable() && !watcher->closed()) {
                 if (const auto message = watcher->next(std::chrono::milliseconds(500))) {
@@ -217,10 +402,10 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
             return true;
         });
     });
-    server.Post("/api/click", post([&](const json& request) {
+    server.Post("/api/click", post(deadlines, [&](const json& request) {
                     return panel.click(intField(request, "x"), intField(request, "y"));
                 }));
-    server.Post("/api/set", post([&](const json& request) {
+    server.Post("/api/set", post(deadlines, [&](const json& request) {
                     if (!request.contains("values"))
                         return panel.set({{stringField(request, "variable"), stringField(request, "value")}});
                     if (!request["values"].is_object()) throw BadRequest("\"values\" must be an object of name: value");
@@ -231,8 +416,10 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
                     }
                     return panel.set(values);
                 }));
-    server.Post("/api/control", post([&](const json& request) { return panel.control(stringField(request, "action")); }));
-    server.Post("/api/state", post([&](const json& request) { return panel.loadState(stringField(request, "name")); }));
+    server.Post("/api/control",
+                post(deadlines, [&](const json& request) { return panel.control(stringField(request, "action")); }));
+    server.Post("/api/state",
+                post(deadlines, [&](const json& request) { return panel.loadState(stringField(request, "name")); }));
 
     std::thread stopper([&] {
         int signal = 0;

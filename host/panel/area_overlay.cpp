@@ -18,38 +18,21 @@ std::string label(const AreaEvents& area) {
 
 }  // namespace
 
-std::vector<AreaEvents> discoverAreaEvents(const std::filesystem::path& gauge) {
-    std::unique_ptr<Panel> loaded;
-    try {
-        loaded = std::make_unique<Panel>(gauge);
-    } catch (const std::exception&) {
-        return {};  // a gauge that cannot start has no areas to show; the panel reports why
-    }
-    Panel& scratch = *loaded;
-    std::vector<AreaEvents> out;
-    for (const ClickableArea& area : scratch.gauges().front().gauge->clickableAreas())
-        out.push_back({area.x, area.y, area.width, area.height, area.rect->cursor, {}});
-    for (AreaEvents& area : out) {
-        // An area whose middle lies off the face can never be clicked.
-        const std::int64_t x = area.x + area.width / 2, y = area.y + area.height / 2;
-        if (x < 0 || y < 0 || x >= scratch.width() || y >= scratch.height()) continue;
-        const ClickResult click = scratch.click(int(x), int(y));
-        for (const HostCall& call : click.calls)
-            if (call.function == "sendKeyEvent") area.keyEvents.push_back(call.args.at(0));
-    }
-    return out;
+std::vector<AreaEvents> discoverAreaEvents(Panel& panel, const PlacedGauge& placed) {
+    return panel.runners().areaEvents(placed.file, panel.libraryDir(placed));
 }
 
-void drawAreas(const Panel& panel, Image& picture) {
+void drawAreas(Panel& panel, Image& picture) {
     for (const PlacedGauge& placed : panel.gauges()) {
         if (!placed.running()) continue;
-        const double sx = double(placed.width) / placed.renderer->width();
-        const double sy = double(placed.height) / placed.renderer->height();
-        for (const AreaEvents& area : discoverAreaEvents(placed.file)) {
+        const double sx = double(placed.width) / placed.faceWidth();
+        const double sy = double(placed.height) / placed.faceHeight();
+        for (const AreaEvents& area : discoverAreaEvents(panel, placed)) {
             // Outlines are drawn only where they meet the picture.
             const auto fit = [](double v) { return int(std::clamp(v, -1e6, 1e6)); };
-            const int x = placed.x + fit(double(area.x) * sx), y = placed.y + fit(double(area.y) * sy);
-            drawOutline(picture, x, y, std::max(1, fit(double(area.width) * sx)), std::max(1, fit(double(area.height) * sy)),
+            const AreaBox& box = area.box;
+            const int x = placed.x + fit(double(box.x) * sx), y = placed.y + fit(double(box.y) * sy);
+            drawOutline(picture, x, y, std::max(1, fit(double(box.width) * sx)), std::max(1, fit(double(box.height) * sy)),
                         kAreaColour);
             drawLabel(picture, x + 1, y + 1, label(area), kAreaColour, kLabelBackground);
         }

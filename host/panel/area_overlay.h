@@ -1,9 +1,8 @@
 // The click areas of a gauge with the key events they send, and an overlay
 // that draws them over a panel's picture. Finding the events runs the gauge's
-// code (contained): each area is clicked once on a fresh load of the gauge.
+// code, in a runner: each area is clicked once on a fresh load of the gauge.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -12,17 +11,11 @@
 
 namespace host {
 
-struct AreaEvents {
-    std::int64_t x = 0, y = 0, width = 0, height = 0;  // in gauge pixels
-    int cursor = 0;
-    std::vector<std::uint32_t> keyEvents;  // as sent by one click in the middle of the area
-};
-
 // None for a gauge that cannot be loaded and started.
-std::vector<AreaEvents> discoverAreaEvents(const std::filesystem::path& gauge);
+std::vector<AreaEvents> discoverAreaEvents(Panel& panel, const PlacedGauge& placed);
 
 // Outlines every click area of the panel's running gauges on the picture,
 // labelled with the name of the key event it sends.
-void drawAreas(const Panel& panel, Image& picture);
+void drawAreas(Panel& panel, Image& picture);
 
 }  // namespace host

@@ -40,9 +40,9 @@ std::string describeClick(const ClickResult& click) {
     if (!click.area) {
         out += ": no clickable area\n";
     } else {
-        const ClickableArea& a = *click.area;
+        const AreaBox& a = *click.area;
         out += ": area " + std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
-               std::to_string(a.height) + " (cursor " + std::to_string(a.rect->cursor) + "), handler returned " +
+               std::to_string(a.height) + " (cursor " + std::to_string(a.cursor) + "), handler returned " +
                std::to_string(click.handlerResult) + "\n";
     }
     for (const HostCall& call : click.calls) out += "  " + callLine(call) + "\n";
@@ -61,8 +61,8 @@ nlohmann::ordered_json clickJson(const ClickResult& click) {
     if (click.gauge == nullptr) return out;
     out["gaugePixel"] = {click.gaugeX, click.gaugeY};
     if (click.area) {
-        const ClickableArea& a = *click.area;
-        out["area"] = {{"box", {a.x, a.y, a.width, a.height}}, {"cursor", a.rect->cursor}};
+        const AreaBox& a = *click.area;
+        out["area"] = {{"box", {a.x, a.y, a.width, a.height}}, {"cursor", a.cursor}};
         out["handlerResult"] = click.handlerResult;
     } else {
         out["area"] = nullptr;
@@ -94,38 +94,36 @@ nlohmann::ordered_json clickJson(const ClickResult& click) {
     out["fault"] = click.fault.empty() ? json(nullptr) : json(click.fault);
     return out;
 }
-std::vector<std::string> shownStates(const LoadedGauge& gauge) {
+std::vector<std::string> shownStates(const PlacedGauge& gauge) {
     std::vector<std::string> shown;
     char text[96];
-    for (const ElementHeader* element : gauge.elements()) {
-        const ElementState& state = gauge.state(element);
-        switch (element->kind) {
-            case kIcon:
-                std::snprintf(text, sizeof text, "frame %d", iconFrame(state.value, frameCountOf(gauge, *element)));
-                break;
-            case kNeedle: std::snprintf(text, sizeof text, "value %g", state.value); break;
-            case kMovingImage: std::snprintf(text, sizeof text, "x %g, y %g", state.x, state.y); break;
-            default: text[0] = '\0'; break;
+    for (const Layer& layer : gauge.scene.layers) {
+        switch (layer.kind) {
+            case LayerKind::Icon: std::snprintf(text, sizeof text, "frame %d", int(layer.frame)); break;
+            case LayerKind::Needle: std::snprintf(text, sizeof text, "value %g", layer.value); break;
+            case LayerKind::Strip: std::snprintf(text, sizeof text, "x %g, y %g", layer.value, layer.valueY); break;
+            case LayerKind::Static: text[0] = '\0'; break;
         }
         shown.push_back(text);
     }
     return shown;
 }
 
-std::string describeShownChanges(const LoadedGauge& gauge, const std::vector<std::string>& before,
+std::string describeShownChanges(const PlacedGauge& gauge, const std::vector<std::string>& before,
                                  const std::vector<std::string>& after) {
-    static const char* const kinds[] = {"static image", "needle", "", "", "icon", "moving image"};
-    const std::vector<ElementHeader*> elements = gauge.elements();
+    static const char* const kinds[] = {"static image", "icon", "needle", "moving image"};
     std::string out;
     char line[200];
-    for (std::size_t i = 0; i < elements.size() && i < before.size() && i < after.size(); ++i) {
+    const std::vector<Layer>& layers = gauge.scene.layers;
+    for (std::size_t i = 0; i < layers.size() && i < before.size() && i < after.size(); ++i) {
         if (before[i] == after[i]) continue;
-        const std::uint32_t kind = elements[i]->kind;
-        // Bitmap numbers as the gauges are written: hexadecimal in version 800, decimal in 610.
-        const std::uint32_t id = elements[i]->bitmapId;
-        const std::string bitmap = gauge.headerVersion() == kHeaderVersion610 ? std::to_string(id) : hex(id);
+        // The element's own bitmap (an icon's first frame), numbered as the gauges are written: hexadecimal in
+        // version 800, decimal in 610.
+        const bool decimal = gauge.art != nullptr && gauge.art->headerVersion() == kHeaderVersion610;
+        const std::uint32_t id = layers[i].bitmap - std::uint32_t(layers[i].frame) * (decimal ? 3u : 1u);
+        const std::string bitmap = decimal ? std::to_string(id) : hex(id);
         std::snprintf(line, sizeof line, "  element %zu (%s, bitmap %s) shows %s -> %s\n", i,
-                      kind < std::size(kinds) ? kinds[kind] : "?", bitmap.c_str(), before[i].c_str(), after[i].c_str());
+                      kinds[static_cast<int>(layers[i].kind)], bitmap.c_str(), before[i].c_str(), after[i].c_str());
         out += line;
     }
     return out;

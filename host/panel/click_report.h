@@ -15,11 +15,11 @@ namespace host {
 std::string describeClick(const ClickResult& click);
 nlohmann::ordered_json clickJson(const ClickResult& click);
 
-// What each element showed at the last draw step, in tree order: "frame 1",
-// "value 1500", "x 0, y 3"; empty for static images.
-std::vector<std::string> shownStates(const LoadedGauge& gauge);
+// What each element with a picture showed at the last tick, in tree order:
+// "frame 1", "value 1500", "x 0, y 3"; empty for static images.
+std::vector<std::string> shownStates(const PlacedGauge& gauge);
 // One line for each element whose shown state differs between the two.
-std::string describeShownChanges(const LoadedGauge& gauge, const std::vector<std::string>& before,
+std::string describeShownChanges(const PlacedGauge& gauge, const std::vector<std::string>& before,
                                  const std::vector<std::string>& after);
 
 }  // namespace host

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "host/drawing/label.h"
-#include "host/drawing/scaling.h"
 
 namespace host {
 namespace {
@@ -12,28 +13,30 @@ namespace {
 constexpr int kWindowGap = 10;
 constexpr Pixel kStoppedFrame{220, 40, 30, 255};
 
-void addBound(const ModuleVar& variable, std::set<std::uint32_t>& tokens) {
-    if (variable.token != 0) tokens.insert(variable.token);
-}
+struct Rect {
+    int x, y, width, height;
+    bool meets(const Rect& o) const {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+};
 
+Rect rectOf(const PlacedGauge& placed) { return {placed.x, placed.y, placed.width, placed.height}; }
+
+// The gauge's picture copied onto the canvas row by row, clipped to it.
+void copyInto(Image& canvas, const Image& picture, int x, int y) {
+    const int fromX = std::max(0, x), toX = std::min(canvas.width, x + picture.width);
+    if (fromX >= toX) return;
+    for (int row = std::max(0, y); row < std::min(canvas.height, y + picture.height); ++row)
+        std::memcpy(&canvas.at(fromX, row), &picture.at(fromX - x, row - y), std::size_t(toX - fromX) * sizeof(Pixel));
+}
 
 }  // namespace
 
-std::set<std::uint32_t> tokensRead(const LoadedGauge& gauge) {
-    std::set<std::uint32_t> tokens;
-    for (const ElementHeader* element : gauge.elements())
-        for (const ModuleVar* variable : gauge.boundVariables(element)) addBound(*variable, tokens);
-    for (const HostCall& call : gauge.calls)
-        if (call.function == "variableInitialize" || call.function == "variableRefresh")
-            addBound(gauge.checked<ModuleVar>(reinterpret_cast<void*>(std::uintptr_t{call.args.at(0)}), "variable"),
-                     tokens);
-    return tokens;
-}
-
 Panel::Panel(const std::filesystem::path& gauge, Options options)
-    : options_(std::move(options)), simulation_(*variables_) {
-    PlacedGauge placed{gauge.stem().string(), gauge};
-    place(std::move(placed), std::nullopt, std::nullopt);
+    : options_(std::move(options)),
+      runners_(options_.runners ? options_.runners : std::make_shared<RunnerPool>()),
+      simulation_(variables_) {
+    place(PlacedGauge{gauge.stem().string(), gauge}, std::nullopt, std::nullopt, {});
     if (!gauges_.front().problem.empty()) throw LoadError(gauges_.front().problem);
     width_ = gauges_.front().width;
     height_ = gauges_.front().height;
@@ -42,84 +45,118 @@ Panel::Panel(const std::filesystem::path& gauge, Options options)
 }
 
 Panel::Panel(const PanelConfig& config, const std::filesystem::path& gaugesDir, Options options)
-    : options_(std::move(options)), simulation_(*variables_) {
+    : options_(std::move(options)),
+      runners_(options_.runners ? options_.runners : std::make_shared<RunnerPool>()),
+      simulation_(variables_) {
     // Windows one below another, each at its own size.
     int top = 0;
     for (const PanelWindow& window : config.windows) {
         const std::size_t first = gauges_.size();
         for (const GaugePlacement& g : window.gauges) {
             PlacedGauge placed{g.library, gaugesDir / (g.library + ".gau"), g.x, top + g.y};
-            place(std::move(placed), g.width, g.height);
+            place(std::move(placed), g.width, g.height, g.gauge);
             PlacedGauge& added = gauges_.back();
-            if (added.running() && added.gauge->headerName() != g.gauge)
-                added.problem = config.file + ":" + std::to_string(g.line) + ": " + g.library + ".gau holds gauge " +
-                                added.gauge->headerName() + ", not " + g.gauge;
+            if (!added.problem.empty() && added.problem.starts_with("holds gauge "))
+                added.problem = config.file + ":" + std::to_string(g.line) + ": " + g.library + ".gau " + added.problem;
         }
-        int windowWidth = window.size ? window.size->first : 0, windowHeight = window.size ? window.size->second : 0;
+        std::int64_t windowWidth = window.size ? window.size->first : 0;
+        std::int64_t windowHeight = window.size ? window.size->second : 0;
         for (std::size_t i = first; i < gauges_.size(); ++i) {
-            windowWidth = std::max(windowWidth, gauges_[i].x + gauges_[i].width);
-            windowHeight = std::max(windowHeight, gauges_[i].y + gauges_[i].height - top);
+            windowWidth = std::max<std::int64_t>(windowWidth, std::int64_t(gauges_[i].x) + gauges_[i].width);
+            windowHeight = std::max<std::int64_t>(windowHeight, std::int64_t(gauges_[i].y) + gauges_[i].height - top);
         }
-        width_ = std::max(width_, windowWidth);
-        height_ = top + windowHeight;
+        const std::int64_t width = std::max<std::int64_t>(width_, windowWidth), height = top + windowHeight;
+        if (const std::string problem = pictureTooLarge(width, height); !problem.empty())
+            throw ConfigError(config.file + ": " + problem);
+        width_ = int(width);
+        height_ = int(height);
         top = height_ + kWindowGap;
     }
     startAll();
 }
 
-void Panel::place(PlacedGauge placed, std::optional<int> width, std::optional<int> height) {
+Panel::~Panel() {
+    for (const PlacedGauge& placed : gauges_)
+        if (placed.id != 0) runners_->unload(placed.id);
+}
+
+void Panel::place(PlacedGauge placed, std::optional<int> width, std::optional<int> height,
+                  const std::string& gauge) {
     try {
-        LoadedGauge::Options gaugeOptions{options_.libraryDir, variables_};
-        placed.gauge = std::make_unique<LoadedGauge>(placed.file, gaugeOptions);
-        placed.renderer = std::make_unique<Renderer>(*placed.gauge);
-        const int faceWidth = placed.renderer->width(), faceHeight = placed.renderer->height();
+        placed.art = shelf_.art(placed.file);
+        const int faceWidth = placed.art->faceWidth(), faceHeight = placed.art->faceHeight();
         placed.width = width.value_or(faceWidth);
         // With the width alone, the height keeps the face's proportions.
-        placed.height = height.value_or(width ? std::max(1, int(std::lround(double(*width) * faceHeight / faceWidth)))
-                                              : faceHeight);
+        placed.height = height.value_or(
+            width ? std::max(1, int(std::lround(double(*width) * faceHeight / faceWidth))) : faceHeight);
+        placed.picture = std::make_unique<GaugePicture>(placed.art, placed.width, placed.height);
+        const Loaded loaded = runners_->load(placed.file, libraryDir(placed));
+        placed.id = loaded.id;
+        placed.problem = loaded.problem;
+        if (placed.problem.empty() && !gauge.empty() && loaded.headerName != gauge)
+            placed.problem = "holds gauge " + loaded.headerName + ", not " + gauge;
     } catch (const std::exception& error) {
         placed.problem = error.what();
-        placed.renderer.reset();
-        placed.gauge.reset();
+        placed.picture.reset();
         placed.width = width.value_or(0);
         placed.height = height.value_or(placed.width);
     }
     gauges_.push_back(std::move(placed));
 }
 
-bool Panel::run(PlacedGauge& placed, const std::function<void()>& work) {
-    if (!placed.running()) return false;
-    try {
-        work();
-        return true;
-    } catch (const std::exception& error) {
-        placed.problem = error.what();
-        return false;
-    }
+PlacedGauge* Panel::byId(GaugeId id) {
+    const auto found = std::ranges::find(gauges_, id, &PlacedGauge::id);
+    return found != gauges_.end() ? &*found : nullptr;
 }
 
-void Panel::startAll() {
-    for (PlacedGauge& placed : gauges_) {
-        if (!placed.running()) continue;
-        placed.gauge->onKeyEvent = [this](std::uint32_t keyEvent, std::uint32_t) { simulation_.answer(keyEvent); };
-        run(placed, [&] {
-            placed.gauge->start();
-            placed.gauge->tick();
-        });
+void Panel::apply(const std::vector<GaugeReport>& reports) {
+    bool tokensChanged = false;
+    for (const GaugeReport& report : reports) {
+        PlacedGauge* placed = byId(report.gauge);
+        if (placed == nullptr) continue;
+        if (report.scene) placed->scene = *report.scene;
+        if (report.tokens) {
+            placed->tokens = {report.tokens->begin(), report.tokens->end()};
+            tokensChanged = true;
+        }
+        if (!report.problem.empty() && placed->problem.empty()) placed->problem = report.problem;
     }
+    if (tokensChanged) noteReaders();
+    // What the gauges sent while they ran, answered as the simulator answers events queued in a frame.
+    for (const GaugeReport& report : reports)
+        for (const auto& [id, value] : report.keyEvents) simulation_.answer(id);
+    // Only a click reports what the simulation changed; nothing keeps a history.
+    simulation_.changes.clear();
+    simulation_.notes.clear();
+}
+
+void Panel::noteReaders() {
+    readers_.clear();
     std::set<std::uint32_t> tokens;
     for (const PlacedGauge& placed : gauges_) {
         if (!placed.running()) continue;
-        for (const std::uint32_t token : tokensRead(*placed.gauge)) {
-            readers_[token].push_back(placed.name);
+        for (const std::uint32_t token : placed.tokens) {
+            auto& names = readers_[token];
+            if (std::ranges::find(names, placed.name) == names.end()) names.push_back(placed.name);
             tokens.insert(token);
         }
     }
     simulation_.setTokensOnPanel(std::move(tokens));
 }
 
+void Panel::startAll() {
+    std::vector<GaugeId> ids;
+    for (const PlacedGauge& placed : gauges_)
+        if (placed.running()) ids.push_back(placed.id);
+    apply(runners_->start(ids, variables_));
+    noteReaders();
+}
+
 void Panel::tick() {
-    for (PlacedGauge& placed : gauges_) run(placed, [&] { placed.gauge->tick(); });
+    std::vector<GaugeId> ids;
+    for (const PlacedGauge& placed : gauges_)
+        if (placed.running()) ids.push_back(placed.id);
+    apply(runners_->tick(ids, variables_));
 }
 
 void Panel::advance(int ticks) {
@@ -137,8 +174,8 @@ ClickResult Panel::click(int x, int y) {
     result.gauge = &placed;
     if (!placed.running()) return result;
     // Back from the place on the panel to the gauge's own pixels.
-    result.gaugeX = (x - placed.x) * placed.renderer->width() / placed.width;
-    result.gaugeY = (y - placed.y) * placed.renderer->height() / placed.height;
+    result.gaugeX = int(std::int64_t(x - placed.x) * placed.faceWidth() / placed.width);
+    result.gaugeY = int(std::int64_t(y - placed.y) * placed.faceHeight() / placed.height);
     clickAt(placed, result);
     return result;
 }
@@ -148,61 +185,70 @@ ClickResult Panel::clickGauge(const std::string& name, int gaugeX, int gaugeY) {
     const auto found = std::ranges::find(gauges_, name, &PlacedGauge::name);
     if (found == gauges_.end() || !found->running()) return result;
     result.gauge = &*found;
-    result.x = found->x + gaugeX * found->width / found->renderer->width();
-    result.y = found->y + gaugeY * found->height / found->renderer->height();
+    result.x = found->x + int(std::int64_t(gaugeX) * found->width / found->faceWidth());
+    result.y = found->y + int(std::int64_t(gaugeY) * found->height / found->faceHeight());
     clickAt(*found, result);
     return result;
 }
 
 void Panel::clickAt(PlacedGauge& placed, ClickResult& result) {
-    LoadedGauge& gauge = *placed.gauge;
-    const std::size_t firstCall = gauge.calls.size();
-    const std::size_t firstChange = simulation_.changes.size(), firstNote = simulation_.notes.size();
-    run(placed, [&] {
-        for (const ClickableArea& area : gauge.clickableAreas())
-            if (area.contains(result.gaugeX, result.gaugeY)) {
-                result.area = area;
-                break;
-            }
-        result.handlerResult = gauge.click(result.gaugeX, result.gaugeY).result;
-    });
+    std::vector<GaugeReport> restarts;
+    ClickReply reply = runners_->click(placed.id, result.gaugeX, result.gaugeY, 0, variables_, restarts);
+    apply(restarts);
+    result.area = reply.area;
+    result.handlerResult = reply.handlerResult;
+    result.calls = std::move(reply.calls);
+    if (!reply.problem.empty() && placed.problem.empty()) placed.problem = reply.problem;
     result.fault = placed.problem;
-    result.calls.assign(gauge.calls.begin() + std::ptrdiff_t(firstCall), gauge.calls.end());
-    result.changes.assign(simulation_.changes.begin() + std::ptrdiff_t(firstChange), simulation_.changes.end());
-    result.notes.assign(simulation_.notes.begin() + std::ptrdiff_t(firstNote), simulation_.notes.end());
+    // The simulation answers the key events the handler sent, in order.
+    for (const HostCall& call : result.calls)
+        if (call.function == "sendKeyEvent" && call.args.size() == 2) simulation_.answer(call.args[0]);
+    result.changes = std::exchange(simulation_.changes, {});
+    result.notes = std::exchange(simulation_.notes, {});
 }
 
 const Image& Panel::draw() {
-    if (canvas_.width != width_ || canvas_.height != height_) canvas_ = Image(width_, height_);
-    std::fill(canvas_.pixels.begin(), canvas_.pixels.end(), kPanelColour);
-    Image& canvas = canvas_;
-    for (PlacedGauge& placed : gauges_) {
-        if (placed.renderer != nullptr) {
+    const bool fresh = canvas_.width != width_ || canvas_.height != height_ || canvas_.pixels.empty();
+    if (fresh) {
+        canvas_ = Image(width_, height_, kPanelColour);
+        framedLast_.assign(gauges_.size(), false);
+    }
+    // What changed is drawn again, and every gauge over it, in order.
+    std::vector<Rect> dirty;
+    std::vector<bool> changed(gauges_.size(), fresh);
+    for (std::size_t i = 0; i < gauges_.size(); ++i) {
+        PlacedGauge& placed = gauges_[i];
+        if (placed.picture != nullptr && !placed.scene.layers.empty()) {
             try {
-                if (placed.width == placed.renderer->width() && placed.height == placed.renderer->height()) {
-                    placed.renderer->drawInto(canvas, placed.x, placed.y);
-                } else {
-                    const Image picture = scaled(placed.renderer->render(), placed.width, placed.height);
-                    for (int y = 0; y < picture.height; ++y)
-                        for (int x = 0; x < picture.width; ++x)
-                            if (canvas.contains(placed.x + x, placed.y + y))
-                                canvas.at(placed.x + x, placed.y + y) = picture.at(x, y);
-                }
+                if (placed.picture->show(placed.scene)) changed[i] = true;
             } catch (const std::exception& error) {
                 if (placed.problem.empty()) placed.problem = error.what();
             }
         }
-        if (!placed.problem.empty()) {
-            drawOutline(canvas, placed.x, placed.y, placed.width, placed.height, kStoppedFrame);
-            drawOutline(canvas, placed.x + 1, placed.y + 1, placed.width - 2, placed.height - 2, kStoppedFrame);
+        if (framedLast_[i] != !placed.problem.empty()) changed[i] = true;
+        if (changed[i]) dirty.push_back(rectOf(placed));
+    }
+    for (std::size_t i = 0; i < gauges_.size(); ++i) {
+        const PlacedGauge& placed = gauges_[i];
+        if (!changed[i] && std::ranges::none_of(dirty, [&](const Rect& r) { return r.meets(rectOf(placed)); })) continue;
+        if (placed.picture != nullptr && !placed.picture->picture().pixels.empty())
+            copyInto(canvas_, placed.picture->picture(), placed.x, placed.y);
+        framedLast_[i] = !placed.problem.empty();
+        if (framedLast_[i]) {
+            drawOutline(canvas_, placed.x, placed.y, placed.width, placed.height, kStoppedFrame);
+            drawOutline(canvas_, placed.x + 1, placed.y + 1, placed.width - 2, placed.height - 2, kStoppedFrame);
         }
     }
-    return canvas;
+    return canvas_;
 }
 
 const Image& Panel::picture() {
     tick();
     return draw();
+}
+
+std::filesystem::path Panel::libraryDir(const PlacedGauge& placed) const {
+    return options_.libraryDir.empty() ? placed.file.parent_path() : options_.libraryDir;
 }
 
 std::vector<std::string> Panel::problems() const {

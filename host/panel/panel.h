@@ -3,17 +3,18 @@
 // at its face's own size, so everything the workbench does to a gauge it does
 // to a panel.
 //
-// Coordinates are panel pixels from the top-left corner; a click goes to the
-// topmost gauge under it, in that gauge's own pixels (scaled back where the
-// panel draws the gauge at another size). A gauge that faults, hangs or cannot
-// be loaded is stopped and reported; the others go on.
+// Gauge code runs in runner processes (host/runner/runner_pool.h), never here:
+// the panel sends them its variables and clicks and gets back what each gauge
+// shows (its scene), which it draws at the placed size. Coordinates are panel
+// pixels from the top-left corner; a click goes to the topmost gauge under it,
+// in that gauge's own pixels. A gauge that faults, hangs, ends its runner or
+// cannot be loaded is stopped and reported; the others go on.
 #pragma once
 
 #include <filesystem>
-#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@
 #include "host/drawing/render.h"
 #include "host/panel/panel_config.h"
 #include "host/panel/simulation.h"
-#include "host/runner/loaded_gauge.h"
+#include "host/runner/containment.h"
+#include "host/runner/runner_pool.h"
 
 namespace host {
 
@@ -33,37 +35,46 @@ struct PlacedGauge {
     std::string name;  // the library, as the configuration names it
     std::filesystem::path file;
     int x = 0, y = 0, width = 0, height = 0;  // on the panel
-    std::unique_ptr<LoadedGauge> gauge = {};  // null when it could not be loaded
-    std::unique_ptr<Renderer> renderer = {};
-    std::string problem = {};  // why it does not run, one line; empty while it runs
+    GaugeId id = 0;                            // in the runners; 0 when it was never loaded
+    std::shared_ptr<GaugeArt> art = {};        // null when the file cannot be read
+    std::unique_ptr<GaugePicture> picture = {};
+    Scene scene = {};                          // what it showed at its last tick
+    std::set<std::uint32_t> tokens = {};       // the variables it reads
+    std::string problem = {};                  // why it does not run, one line; empty while it runs
 
-    bool running() const { return gauge != nullptr && problem.empty(); }
+    bool running() const { return id != 0 && problem.empty(); }
     bool contains(int px, int py) const { return px >= x && py >= y && px < x + width && py < y + height; }
+    int faceWidth() const { return art != nullptr ? art->faceWidth() : width; }
+    int faceHeight() const { return art != nullptr ? art->faceHeight() : height; }
 };
 
 struct ClickResult {
     int x = 0, y = 0;                    // panel pixels
     const PlacedGauge* gauge = nullptr;  // the gauge under the point, if any
     int gaugeX = 0, gaugeY = 0;          // the point in that gauge's pixels
-    std::optional<ClickableArea> area = {};   // the area hit, in gauge pixels
+    std::optional<AreaBox> area = {};    // the area hit, in gauge pixels
     std::int32_t handlerResult = 0;
-    CallLog calls = {};                       // what the handler called in the host
+    CallLog calls = {};                        // what the handler called in the host
     std::vector<VariableChange> changes = {};  // what the simulation changed in answer
     std::vector<std::string> notes = {};       // why the simulation did not answer
     std::string fault = {};                    // the gauge's fault, when the click stopped it
 };
 
+struct PanelOptions {
+    std::filesystem::path libraryDir = {};     // where gauges find GaugeSound.dll; default: the gauge's folder
+    std::shared_ptr<RunnerPool> runners = {};  // default: runners of its own
+};
+
 class Panel {
 public:
-    struct Options {
-        std::filesystem::path libraryDir;  // where gauges find GaugeSound.dll; default: the gauge's folder
-    };
+    using Options = PanelOptions;
 
     // One gauge at its face's own size. Throws LoadError when it cannot be loaded.
     explicit Panel(const std::filesystem::path& gauge, Options options = {});
     // The gauges a configuration places, read from `gaugesDir`. A gauge that
     // cannot be loaded is reported (problems()) and drawn as an empty place.
     Panel(const PanelConfig& config, const std::filesystem::path& gaugesDir, Options options = {});
+    ~Panel();
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
@@ -71,12 +82,13 @@ public:
     int height() const { return height_; }
     std::vector<PlacedGauge>& gauges() { return gauges_; }
     const std::vector<PlacedGauge>& gauges() const { return gauges_; }
-    Variables& variables() { return *variables_; }
+    Variables& variables() { return variables_; }
     Simulation& simulation() { return simulation_; }
+    RunnerPool& runners() { return *runners_; }
     // The tokens the panel's gauges bind or refresh, each with its readers' names.
     const std::map<std::uint32_t, std::vector<std::string>>& readers() const { return readers_; }
 
-    // Every running gauge updates and draws.
+    // Every running gauge updates and draws; the simulation then answers the key events they sent.
     void tick();
     // Simulated time: each tick (1/18 s) the simulation moves, then every gauge ticks.
     void advance(int ticks);
@@ -85,30 +97,33 @@ public:
     // panel places it; no gauge of that name: nothing happens (result.gauge null).
     ClickResult clickGauge(const std::string& name, int gaugeX, int gaugeY);
     // The panel as its gauges showed at the last tick; a stopped gauge shows its
-    // last picture inside a red frame.
+    // last picture inside a red frame. Only what changed is drawn again.
     const Image& draw();
     // One tick, then the panel as it now shows.
     const Image& picture();
     // A line for each gauge that does not run.
     std::vector<std::string> problems() const;
+    // Where the gauge finds the libraries it loads (GaugeSound.dll).
+    std::filesystem::path libraryDir(const PlacedGauge& placed) const;
 
 private:
-    void place(PlacedGauge placed, std::optional<int> width, std::optional<int> height);
+    void place(PlacedGauge placed, std::optional<int> width, std::optional<int> height, const std::string& gauge);
     void startAll();
-    bool run(PlacedGauge& placed, const std::function<void()>& work);
+    void apply(const std::vector<GaugeReport>& reports);
+    void noteReaders();
     void clickAt(PlacedGauge& placed, ClickResult& result);
+    PlacedGauge* byId(GaugeId id);
 
     Options options_;
-    std::shared_ptr<Variables> variables_ = std::make_shared<Variables>();
+    std::shared_ptr<RunnerPool> runners_;
+    ArtShelf shelf_;
+    Variables variables_;
     Simulation simulation_;
     std::vector<PlacedGauge> gauges_;
     std::map<std::uint32_t, std::vector<std::string>> readers_;
     int width_ = 0, height_ = 0;
-    Image canvas_;  // drawn again in place each time: a panel is megabytes
+    Image canvas_;                   // drawn again in place, only where gauges changed: a panel is megabytes
+    std::vector<bool> framedLast_;   // which gauges were drawn stopped last time
 };
-
-// The tokens a loaded gauge reads: those its elements bind and the free-standing
-// ones it has had refreshed so far.
-std::set<std::uint32_t> tokensRead(const LoadedGauge& gauge);
 
 }  // namespace host

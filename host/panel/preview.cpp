@@ -5,7 +5,9 @@
 #include <set>
 
 #include "host/drawing/png.h"
+#include "host/panel/area_overlay.h"
 #include "host/panel/panel.h"
+#include "host/reader/gauge_records.h"
 #include "host/panel/panel_layout.h"
 
 namespace host {
@@ -70,13 +72,20 @@ struct Icon {
     std::uint32_t token, frameCount;
 };
 
-std::vector<Icon> iconsOf(const LoadedGauge& gauge) {
+// What a gauge's records say it shows, read from the file alone; the records read through the view.
+GaugeRecords recordsOf(const ModuleView& view) {
+    GaugeRecords records = readGaugeRecords(view);
+    if (const Finding* error = records.firstError()) throw LoadError(error->rejection(view.file().name()));
+    return records;
+}
+
+std::vector<Icon> iconsOf(const GaugeRecords& records) {
     std::vector<Icon> icons;
-    for (const ElementHeader* element : gauge.elements()) {
-        if (element->kind != kIcon) continue;
-        const std::uint32_t token = gauge.boundVariables(element).front()->token;
+    for (const ElementNode& element : records.elements) {
+        if (element.kind != kIcon) continue;
+        const std::uint32_t token = element.record.u32("variable.token");
         // The clock drives no picture: the radios bind it and read their own state.
-        if (token != 0 && token != 1) icons.push_back({token, frameCountOf(gauge, *element)});
+        if (token != 0 && token != 1) icons.push_back({token, element.record.u32("frameCount")});
     }
     return icons;
 }
@@ -86,9 +95,9 @@ bool isSwitch(std::uint32_t token) {
     return v != nullptr && v->format == Format::Switch;
 }
 
-std::vector<PreviewState> derivedStates(const LoadedGauge& gauge, const std::vector<Assignment>& rest) {
+std::vector<PreviewState> derivedStates(const GaugeRecords& records, const std::vector<Assignment>& rest) {
     std::vector<PreviewState> states;
-    const std::vector<Icon> icons = iconsOf(gauge);
+    const std::vector<Icon> icons = iconsOf(records);
     std::uint32_t frames = 0;
     for (const Icon& icon : icons) frames = std::max(frames, std::min(icon.frameCount, 16u));
     for (std::uint32_t k = 1; k < frames; ++k) {
@@ -96,23 +105,22 @@ std::vector<PreviewState> derivedStates(const LoadedGauge& gauge, const std::vec
         for (const Icon& icon : icons) state.assignments.push_back({icon.token, double(k), ""});
         states.push_back(state);
     }
-    std::vector<const NeedleElement*> needles;
-    for (const ElementHeader* element : gauge.elements()) {
-        if (element->kind != kNeedle) continue;
-        const auto& needle = gauge.checked<NeedleElement>(element, "needle");
-        if (needle.variable.token != 0 && needle.scaleCount > 0) needles.push_back(&needle);
-    }
+    std::vector<const ElementNode*> needles;
+    for (const ElementNode& element : records.elements)
+        if (element.kind == kNeedle && element.record.u32("variable.token") != 0 && !element.scale.empty())
+            needles.push_back(&element);
     // One state per point of the longest table, named by that point's value.
-    const NeedleElement* longest = nullptr;
-    for (const NeedleElement* needle : needles)
-        if (longest == nullptr || needle->scaleCount > longest->scaleCount) longest = needle;
-    const std::size_t points = longest != nullptr ? scaleOf(gauge, *longest).size() : 0;
+    const ElementNode* longest = nullptr;
+    for (const ElementNode* needle : needles)
+        if (longest == nullptr || needle->scale.size() > longest->scale.size()) longest = needle;
+    const std::size_t points = longest != nullptr ? longest->scale.size() : 0;
     for (std::size_t i = 0; i < points; ++i) {
-        const double value = scaleOf(gauge, *longest)[i].value;
-        PreviewState state{fileWord(longest->variable.token, value), rest, {}};
-        for (const NeedleElement* needle : needles) {
-            const auto scale = scaleOf(gauge, *needle);
-            state.assignments.push_back({needle->variable.token, scale[std::min(i, scale.size() - 1)].value, ""});
+        const double value = longest->scale[i].f64("value");
+        PreviewState state{fileWord(longest->record.u32("variable.token"), value), rest, {}};
+        for (const ElementNode* needle : needles) {
+            const auto& scale = needle->scale;
+            state.assignments.push_back(
+                {needle->record.u32("variable.token"), scale[std::min(i, scale.size() - 1)].f64("value"), ""});
         }
         states.push_back(state);
     }
@@ -120,18 +128,18 @@ std::vector<PreviewState> derivedStates(const LoadedGauge& gauge, const std::vec
 }
 
 // "off" for a plate of switches at rest, else "rest".
-std::string restName(const LoadedGauge& gauge) {
-    const std::vector<Icon> icons = iconsOf(gauge);
-    bool needles = false;
-    for (const ElementHeader* element : gauge.elements()) needles = needles || element->kind == kNeedle;
+std::string restName(const GaugeRecords& records) {
+    const std::vector<Icon> icons = iconsOf(records);
+    const bool needles = std::ranges::any_of(records.elements, [](const ElementNode& e) { return e.kind == kNeedle; });
     const bool switches = !icons.empty() && !needles &&
                           std::ranges::all_of(icons, [](const Icon& icon) { return isSwitch(icon.token); });
     return switches ? "off" : "rest";
 }
 
 // The state on a freshly loaded gauge, so no state leaks into the next.
-Image showState(const std::filesystem::path& file, const PreviewState& state, std::vector<ClickResult>* clicks) {
-    Panel panel(file);
+Image showState(const std::filesystem::path& file, const PreviewState& state, std::vector<ClickResult>* clicks,
+                const std::shared_ptr<RunnerPool>& runners) {
+    Panel panel(file, {.libraryDir = {}, .runners = runners});
     for (const Assignment& a : state.assignments) panel.variables().set(a.token, a.value);
     panel.tick();
     for (const auto& [x, y] : state.clicks) {
@@ -155,15 +163,17 @@ std::string clickName(const std::vector<ClickResult>& clicks, int number) {
 }
 
 void writeGaugePreviews(const std::filesystem::path& file, const std::vector<NamedState>& named,
-                        const std::filesystem::path& outDir, std::ostream& progress) {
+                        const std::filesystem::path& outDir, std::ostream& progress,
+                        const std::shared_ptr<RunnerPool>& runners) {
     const std::string name = file.stem().string();
     std::vector<PreviewState> states;
     std::vector<Assignment> rest;
-    std::vector<ClickableArea> areas;
+    std::vector<AreaEvents> areas;
     {
-        Panel panel(file);
-        const LoadedGauge& gauge = *panel.gauges().front().gauge;
-        const auto samples = std::ranges::find(kSamples, gauge.headerName(), &GaugeSamples::gauge);
+        Panel panel(file, {.libraryDir = {}, .runners = runners});
+        const ModuleView view(panel.gauges().front().art->file());
+        const GaugeRecords records = recordsOf(view);
+        const auto samples = std::ranges::find(kSamples, records.name, &GaugeSamples::gauge);
         const bool sampled = samples != kSamples.end();
         if (sampled) rest = assignmentsOf(samples->rest);
         if (sampled && !samples->states.empty()) {
@@ -173,13 +183,13 @@ void writeGaugePreviews(const std::filesystem::path& file, const std::vector<Nam
                 states.push_back(state);
             }
         } else {
-            states = derivedStates(gauge, rest);
+            states = derivedStates(records, rest);
         }
         // The resting state last: where it looks like a named one (a needle held at its first point), that name stays.
         if (!sampled || samples->states.empty() || !samples->rest.name.empty())
             states.push_back(
-                {sampled && !samples->rest.name.empty() ? std::string(samples->rest.name) : restName(gauge), rest, {}});
-        areas = gauge.clickableAreas();
+                {sampled && !samples->rest.name.empty() ? std::string(samples->rest.name) : restName(records), rest, {}});
+        areas = discoverAreaEvents(panel, panel.gauges().front());
     }
 
     std::vector<Image> pictures;
@@ -189,7 +199,7 @@ void writeGaugePreviews(const std::filesystem::path& file, const std::vector<Nam
         written.push_back(state);
     };
     for (const PreviewState& state : states) {
-        Image picture = showState(file, state, nullptr);
+        Image picture = showState(file, state, nullptr, runners);
         if (std::ranges::find(pictures, picture) != pictures.end()) {
             notDrawn.push_back(state.name + " looks like an earlier one");
             continue;
@@ -201,22 +211,22 @@ void writeGaugePreviews(const std::filesystem::path& file, const std::vector<Nam
     std::set<std::string> clickNames;
     int number = 0;
     const Image& face = pictures.front();
-    for (const ClickableArea& area : areas) {
+    for (const AreaEvents& area : areas) {
         ++number;
-        const std::int64_t x = area.x + area.width / 2, y = area.y + area.height / 2;
+        const std::int64_t x = area.box.x + area.box.width / 2, y = area.box.y + area.box.height / 2;
         if (x < 0 || y < 0 || x >= face.width || y >= face.height) {
             notDrawn.push_back("area " + std::to_string(number) + " lies off the face");
             continue;
         }
         PreviewState click{"", rest, {{int(x), int(y)}}};
         std::vector<ClickResult> results;
-        const Image picture = showState(file, click, &results);
+        const Image picture = showState(file, click, &results, runners);
         std::string state = clickName(results, number);
         if (!clickNames.insert(state).second) state += "-area" + std::to_string(number);
         write(state, picture);
     }
     for (const NamedState& n : named) {
-        Panel panel(file);
+        Panel panel(file, {.libraryDir = {}, .runners = runners});
         runScenario(n.scenario, panel, {});
         write(n.name, panel.draw());
     }
@@ -248,11 +258,13 @@ std::vector<std::string> writePreviews(const PreviewInput& input, const std::fil
                                        std::ostream& progress) {
     std::filesystem::create_directories(outDir);
     std::vector<std::string> failures;
+    // One set of runners for every picture: each state loads its gauge afresh in them.
+    const auto runners = std::make_shared<RunnerPool>();
     for (std::size_t n = 0; n < input.gauges.size(); ++n) {
         const std::filesystem::path& file = input.gauges[n];
         progress << "[" << n + 1 << "/" << input.gauges.size() << "] " << file.stem().string() << ": " << std::flush;
         try {
-            writeGaugePreviews(file, input.states, outDir, progress);
+            writeGaugePreviews(file, input.states, outDir, progress, runners);
         } catch (const std::exception& error) {
             progress << "failed\n";
             failures.push_back(error.what());
@@ -271,7 +283,7 @@ std::vector<std::string> writePreviews(const PreviewInput& input, const std::fil
     const PanelConfig config = input.panel ? *input.panel : sampleConfig(sizes);
     const std::filesystem::path gaugesDir = input.panel ? input.gaugesDir : input.gauges.front().parent_path();
     auto drawPanel = [&](const std::string& name, const Scenario* scenario) {
-        Panel panel(config, gaugesDir);
+        Panel panel(config, gaugesDir, {.libraryDir = {}, .runners = runners});
         if (scenario != nullptr) runScenario(*scenario, panel, {});
         const Image picture = panel.picture();
         writePng(outDir / name, picture);

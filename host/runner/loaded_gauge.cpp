@@ -2,11 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "host/reader/gauge_records.h"
 #include "host/reader/text.h"
+#include "host/runner/call_marker.h"
 #include "host/runner/gauge_scope.h"
 #include "host/runner/service_table.h"
 
@@ -34,6 +36,7 @@ CallResult LoadedGauge::call(const char* kind, const void* function, std::initia
     GaugeCall gaugeCall{kind, address(function), {}, int(args.size()), returnsDouble};
     std::copy(args.begin(), args.end(), gaugeCall.args);
     GaugeScope scope(*this);
+    const MarkedCall marked(kind, address(function) - image_->base());
     try {
         return callGauge(*image_, gaugeCall);
     } catch (const GaugeFault& fault) {
@@ -45,6 +48,7 @@ CallResult LoadedGauge::call(const char* kind, const void* function, std::initia
 void LoadedGauge::callEntry(const MappedImage& image, uint32_t reason) {
     if (image.entryPoint() == nullptr) return;
     GaugeCall entry{"library entry", address(image.entryPoint()), {image.base(), reason, 0}, 3, false};
+    const MarkedCall marked(entry.kind, entry.function - image.base());
     const bool refused = callGauge(image, entry).value == 0;
     if (refused && reason == kProcessAttach) throw LoadError(image.name() + ": library entry refused to load");
 }
@@ -260,7 +264,34 @@ void LoadedGauge::writeVariable(ModuleVar& variable) const {
     }
 }
 
-void LoadedGauge::refreshVariable(ModuleVar* variable) { writeVariable(checked(variable, "variable")); }
+// A free-standing variable is known by the calls that name it.
+void LoadedGauge::initializeVariable(ModuleVar* variable) {
+    checked(variable, "variable");
+    if (std::ranges::find(freeStanding_, variable) == freeStanding_.end()) freeStanding_.push_back(variable);
+}
+
+void LoadedGauge::refreshVariable(ModuleVar* variable) {
+    initializeVariable(variable);
+    writeVariable(*variable);
+}
+
+std::set<uint32_t> LoadedGauge::tokensRead() const {
+    std::set<uint32_t> tokens;
+    auto add = [&](const ModuleVar& variable) {
+        if (variable.token != 0) tokens.insert(variable.token);
+    };
+    for (const ElementHeader* element : elements())
+        for (const ModuleVar* variable : boundVariables(element)) add(*variable);
+    for (const ModuleVar* variable : freeStanding_) add(checked(const_cast<ModuleVar*>(variable), "variable"));
+    return tokens;
+}
+
+void LoadedGauge::record(HostCall call) {
+    ++callsMade_;
+    // Dropping the older half at once keeps each call's cost constant.
+    if (calls.size() == kCallsKept) calls.erase(calls.begin(), calls.begin() + kCallsKept / 2);
+    calls.push_back(std::move(call));
+}
 
 std::vector<ModuleVar*> LoadedGauge::boundVariables(const ElementHeader* element) const {
     const bool v800 = headerVersion() == kHeaderVersion800;

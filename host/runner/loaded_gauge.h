@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,8 +119,18 @@ public:
     const MouseRect* hitTest(int x, int y) const;
     Click click(int x, int y, std::uint32_t mouseFlags = 0);
 
-    // Calls from the gauge into the host, in order.
+    // Calls from the gauge into the host, in order: the most recent ones (a
+    // gauge runs for hours; reports need only what a step or click called).
     CallLog calls;
+    static constexpr std::size_t kCallsKept = 4096;
+    void record(HostCall call);
+    std::uint64_t callsMade() const { return callsMade_; }  // in all, including those no longer kept
+
+    // The tokens the gauge reads: those its elements bind and the free-standing
+    // ones it has had initialized or refreshed so far.
+    std::set<std::uint32_t> tokensRead() const;
+    // The free-standing variables it has had initialized or refreshed, in the order first met.
+    const std::vector<ModuleVar*>& freeStandingVariables() const { return freeStanding_; }
     // Called after each key event is logged; the workbench simulation hooks in here.
     std::function<void(std::uint32_t keyEvent, std::uint32_t value)> onKeyEvent;
 
@@ -127,6 +138,7 @@ public:
     void doElementWork(Step step, ElementHeader* root, std::uint32_t hostValue);
     void installMouseList(MouseRect* list);
     void removeMouseList(MouseRect* list);
+    void initializeVariable(ModuleVar* variable);
     void refreshVariable(ModuleVar* variable);
     void* loadLibrary(const std::string& name);
     void* procAddress(void* library, const std::string& name);
@@ -165,6 +177,8 @@ private:
     HostImage* hostImage_;  // a page of its own, so a stray write through it hits nothing of the host's
     std::map<std::uint32_t, Library> libraries_;  // by handle
     std::string fault_;
+    std::uint64_t callsMade_ = 0;
+    std::vector<ModuleVar*> freeStanding_;
 };
 
 }  // namespace host

@@ -19,7 +19,7 @@ using std::uint32_t;
 
 // No gauge uses a service's result: every service answers 0, as logged.
 void log(const char* function, std::vector<uint32_t> args) {
-    GaugeScope::active().calls.push_back({function, std::move(args), {}, 0});
+    GaugeScope::active().record({function, std::move(args), {}, 0});
 }
 
 // Host work done for gauge code must not throw into it: what goes wrong ends
@@ -92,7 +92,10 @@ uint32_t HOST_CALL sendKeyEvent(uint32_t keyEvent, uint32_t value) {
 }
 
 uint32_t HOST_CALL variableInitialize(ModuleVar* variable) {
-    onHostStack([&] { log("variableInitialize", {address(variable)}); });
+    onHostStack([&] {
+        log("variableInitialize", {address(variable)});
+        guarded("variableInitialize", [&] { GaugeScope::active().initializeVariable(variable); });
+    });
     return 0;
 }
 
@@ -156,7 +159,7 @@ void* HOST_CALL loadLibraryA(const char* name) {
         LoadedGauge& gauge = GaugeScope::active();
         const std::string shown = text("LoadLibraryA", name);
         library = name != nullptr ? gauge.loadLibrary(shown) : nullptr;
-        gauge.calls.push_back({"LoadLibraryA", {}, shown, address(library)});
+        gauge.record({"LoadLibraryA", {}, shown, address(library)});
     });
     return library;
 }
@@ -167,7 +170,7 @@ void* HOST_CALL getProcAddress(void* library, const char* name) {
         LoadedGauge& gauge = GaugeScope::active();
         const std::string shown = text("GetProcAddress", name);
         entry = name != nullptr ? gauge.procAddress(library, shown) : nullptr;
-        gauge.calls.push_back({"GetProcAddress", {address(library)}, shown, address(entry)});
+        gauge.record({"GetProcAddress", {address(library)}, shown, address(entry)});
     });
     return entry;
 }
@@ -177,7 +180,7 @@ int HOST_CALL freeLibrary(void* library) {
     onHostStack([&] {
         LoadedGauge& gauge = GaugeScope::active();
         freed = gauge.freeLibrary(library);
-        gauge.calls.push_back({"FreeLibrary", {address(library)}, {}, freed});
+        gauge.record({"FreeLibrary", {address(library)}, {}, freed});
     });
     return freed;
 }
@@ -188,7 +191,7 @@ int HOST_CALL playSoundA(const char* name, void* module, uint32_t flags) {
         LoadedGauge& gauge = GaugeScope::active();
         const std::string shown = text("PlaySoundA", name);
         found = name != nullptr && gauge.soundFileExists(shown);
-        gauge.calls.push_back({"PlaySoundA", {address(module), flags}, shown, found});
+        gauge.record({"PlaySoundA", {address(module), flags}, shown, found});
     });
     return found;
 }

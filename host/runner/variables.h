@@ -14,6 +14,7 @@ public:
         return found == values_.end() ? 0.0 : found->second;
     }
     void set(std::uint32_t token, double value) { values_[token] = value; }
+    const std::map<std::uint32_t, double>& values() const { return values_; }
 
 private:
     std::map<std::uint32_t, double> values_;

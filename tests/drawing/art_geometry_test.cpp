@@ -19,6 +19,7 @@
 #include "host/reader/bitmap_format.h"
 #include "host/reader/pe_file.h"
 #include "support.h"
+#include "tests/drawing/drawn_gauge.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(Drums, AtAWholeValueTheWindowShowsThatFigureWholeAndCentredAndNothingElse) 
     for (const Radio& radio : kRadios) {
         auto gauge = test::load(radio.gauge);
         gauge->start();
-        const host::Renderer renderer(*gauge);
+        const test::DrawnGauge renderer(*gauge);
         for (int k = 0; k < radio.values; ++k) {
             radio.show(*gauge, k);
             gauge->tick();

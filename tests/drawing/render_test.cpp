@@ -10,12 +10,13 @@
 #include <numbers>
 
 #include "support.h"
+#include "tests/drawing/drawn_gauge.h"
 
 namespace {
 
 using host::Image;
 using host::Pixel;
-using host::Renderer;
+using Renderer = test::DrawnGauge;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -214,7 +215,7 @@ TEST(Strips, ShiftFollowsTheRangeAndClamps) {
         {5, 0, 11, 28, 28, 0},   {50, 0, 100, 479, 80, 200}, {5, 0, 9, 20, 37, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(host::stripShift(c.value, c.min, c.max, c.strip, c.window), c.shift) << c.value << " of " << c.max;
+        EXPECT_EQ(host::stripShift(host::stripFraction(c.value, c.min, c.max), c.strip, c.window), c.shift) << c.value << " of " << c.max;
 }
 
 struct Axes {

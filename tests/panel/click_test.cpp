@@ -14,7 +14,7 @@ std::unique_ptr<Panel> bench(const std::string& gauge) {
     return std::make_unique<Panel>(test::gaugePath(gauge), Panel::Options{test::emptyDir()});
 }
 
-const host::LoadedGauge& gaugeOf(const Panel& panel) { return *panel.gauges().front().gauge; }
+const host::PlacedGauge& gaugeOf(const Panel& panel) { return panel.gauges().front(); }
 
 std::vector<std::uint32_t> keyEvents(const host::ClickResult& click) {
     std::vector<std::uint32_t> events;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/panel/area_overlay.h"
 #include "host/panel/click_report.h"
 #include "host/panel/panel.h"
 #include "host/panel/panel_layout.h"
@@ -33,14 +34,11 @@ host::PlacedGauge& placed(Panel& panel, const std::string& name) {
 // The middle of one of a gauge's click areas, in panel pixels.
 std::pair<int, int> areaOf(Panel& panel, const std::string& gauge, std::size_t index) {
     host::PlacedGauge& g = placed(panel, gauge);
-    const host::ClickableArea area = g.gauge->clickableAreas().at(index);
-    return {g.x + area.x + area.width / 2, g.y + area.y + area.height / 2};
+    const host::AreaBox area = host::discoverAreaEvents(panel, g).at(index).box;
+    return {int(g.x + area.x + area.width / 2), int(g.y + area.y + area.height / 2)};
 }
 
-double needleValue(Panel& panel, const std::string& gauge) {
-    const host::LoadedGauge& g = *placed(panel, gauge).gauge;
-    return g.state(g.elements().back()).value;
-}
+double needleValue(Panel& panel, const std::string& gauge) { return placed(panel, gauge).scene.layers.back().value; }
 
 TEST(SharedSimulation, TheCowlFlapSwitchMovesTheCowlFlapDialOnceTheBatteryIsOn) {
     Panel panel(samplePanel(), GAUGE_DIR);
@@ -69,8 +67,7 @@ TEST(SharedSimulation, TheBoomSwitchLightsTheBoomWarning) {
     ASSERT_EQ(click.changes.size(), 1u);
     EXPECT_EQ(click.changes[0].token, 869u);
     panel.tick();
-    const host::LoadedGauge& warning = *placed(panel, "vorn_boom_warning").gauge;
-    EXPECT_EQ(host::shownStates(warning).at(1), "frame 1");  // EXTENDED lit
+    EXPECT_EQ(host::shownStates(placed(panel, "vorn_boom_warning")).at(1), "frame 1");  // EXTENDED lit
 }
 
 TEST(SharedSimulation, TheRadiosTuneOnlyWithTheAvionicsMasterOn) {
@@ -177,7 +174,7 @@ TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
     for (const char* name : {"qelt_bat_mstr", "vorn_RPM_1"}) fs::copy_file(test::gaugePath(name), dir / (std::string(name) + ".gau"));
     for (const char* name : {"broken_null_read", "broken_endless_update"})
         fs::copy_file(fs::path(FIXTURE_DIR) / (std::string(name) + ".gau"), dir / (std::string(name) + ".gau"));
-    host::setWatchdogLimit(std::chrono::milliseconds(200));
+    host::runnerSettings().watchdog = std::chrono::milliseconds(200);
     const host::PanelConfig config = host::parsePanelConfig(
         "[Window00]\n"
         "gauge00=vorn_RPM_1!vorn_RPM_1, 0, 0\n"
@@ -190,7 +187,7 @@ TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
     Panel panel(config, dir);
     panel.variables().set(700, 1500);
     const host::Image picture = panel.picture();
-    host::setWatchdogLimit(std::chrono::milliseconds(2000));
+    host::runnerSettings().watchdog = std::chrono::milliseconds(2000);
 
     const std::vector<std::string> problems = panel.problems();
     ASSERT_EQ(problems.size(), 4u);

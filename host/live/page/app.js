@@ -1,19 +1,251 @@
-// The live panel's page: the panel drawn from the pictures the server sends,
-// clicks and variable changes sent back, and the log of what happened.
+// The live panel's page. It gets each library's bitmaps once and composes the
+// panel itself on a canvas from what each gauge shows (its layers); after that
+// the server sends only what moved: a needle's angle, an icon's bitmap, a
+// strip's shift. Needles move smoothly from one tick's angle to the next.
+// Clicks and variable changes go back to the server; the log shows what happened.
 "use strict";
 
-const panelElement = document.getElementById("panel");
+const canvas = document.getElementById("panel");
+const panelArea = document.getElementById("panel-area");
 const hover = document.getElementById("hover");
 const logList = document.getElementById("log");
 const statusText = document.getElementById("status");
 const playButton = document.getElementById("play");
 const stateList = document.getElementById("states");
 
+const kPanelColour = "rgb(38, 40, 42)";
+const kStopped = "rgb(220, 40, 30)";
+const kLayer = { static: 0, icon: 1, needle: 2, strip: 3 };
+
 let panel = null;  // as /api/panel describes it
 let playing = true;
-const pictures = [];  // one <img> per gauge
+let zoom = 1;
+let fitting = true;  // the zoom follows the window
+let tickMs = 1000 / 18;
+let lastStatus = null;
+const scenes = [];  // per gauge: its layers, each {kind, bitmap, window, x, y, pivotX, pivotY, angle, shiftX, shiftY}
 const controls = new Map();  // token → {input, shown, variable}
-const clickSound = new Audio("/sound/click.wav");
+const images = new Map();  // bitmap address → a decoded Image
+let clickSound = null;
+let drawQueued = false;
+
+// Bitmaps.
+
+function bitmapUrl(gauge, id, part) {
+  return `/api/bitmap?library=${gauge.library}&id=${id}&part=${part}`;
+}
+
+function loadImage(url) {
+  if (!images.has(url)) {
+    const image = new Image();
+    image.src = url;
+    images.set(url, image.decode().then(() => image, () => null));
+  }
+  return images.get(url);
+}
+
+// The pictures a gauge's layers need, loaded before it is drawn: nothing half-loaded is ever shown.
+function urlsOf(gauge, layers) {
+  const urls = [];
+  layers.forEach((layer, i) => {
+    if (i === 0) urls.push(bitmapUrl(gauge, layer.bitmap, "opaque"));
+    else urls.push(bitmapUrl(gauge, layer.bitmap, "clear"));
+    if (layer.kind === kLayer.strip) {
+      urls.push(bitmapUrl(gauge, layer.window, "opening"), bitmapUrl(gauge, layer.window, "overlay"));
+    }
+  });
+  return urls;
+}
+
+async function ready(urls) {
+  const loaded = await Promise.all(urls.map(loadImage));
+  return new Map(urls.map((url, i) => [url, loaded[i]]));
+}
+
+// Drawing.
+
+function layerOf([kind, bitmap, window, x, y, pivotX, pivotY, angle, shiftX, shiftY]) {
+  return { kind, bitmap, window, x, y, pivotX, pivotY, angle: angle ?? 0, shiftX: shiftX ?? 0, shiftY: shiftY ?? 0, from: null, since: 0 };
+}
+
+// A needle between two ticks: from its last angle towards its new one, arriving as the next tick does.
+function shownAngle(layer, now) {
+  if (layer.from === null) return layer.angle;
+  const t = Math.min(1, (now - layer.since) / tickMs);
+  if (t >= 1) {
+    layer.from = null;
+    return layer.angle;
+  }
+  return layer.from + (layer.angle - layer.from) * t;
+}
+
+function stripShift(fraction, stripSize, windowSize) {
+  const travel = stripSize - windowSize;
+  if (travel <= 0 || !(fraction > 0)) return 0;
+  return fraction >= 1 ? travel : Math.round(fraction * travel);
+}
+
+const stripCanvas = document.createElement("canvas");
+
+// The window with the strip behind it: the strip shows through the window's opening, under its index line.
+function drawStrip(context, gauge, layer, pictures) {
+  const strip = pictures.get(bitmapUrl(gauge, layer.bitmap, "clear"));
+  const opening = pictures.get(bitmapUrl(gauge, layer.window, "opening"));
+  const overlay = pictures.get(bitmapUrl(gauge, layer.window, "overlay"));
+  if (!strip || !opening || !overlay) return;
+  stripCanvas.width = opening.width;
+  stripCanvas.height = opening.height;
+  const c = stripCanvas.getContext("2d");
+  c.globalCompositeOperation = "source-over";
+  c.clearRect(0, 0, opening.width, opening.height);
+  c.drawImage(strip, -stripShift(layer.shiftX, strip.width, opening.width), -stripShift(layer.shiftY, strip.height, opening.height));
+  c.globalCompositeOperation = "destination-in";
+  c.drawImage(opening, 0, 0);
+  c.globalCompositeOperation = "source-over";
+  c.drawImage(overlay, 0, 0);
+  context.drawImage(stripCanvas, layer.x, layer.y);
+}
+
+// One gauge in face pixels; the context's transform places and scales it.
+function drawLayers(context, gauge, layers, pictures, now) {
+  layers.forEach((layer, i) => {
+    if (i === 0) {
+      const face = pictures.get(bitmapUrl(gauge, layer.bitmap, "opaque"));
+      if (face) context.drawImage(face, 0, 0);
+      return;
+    }
+    if (layer.kind === kLayer.strip) return drawStrip(context, gauge, layer, pictures);
+    const picture = pictures.get(bitmapUrl(gauge, layer.bitmap, "clear"));
+    if (!picture) return;
+    if (layer.kind === kLayer.needle) {
+      // The needle's turning point lies on its position: pixel centres on pixel centres.
+      context.save();
+      context.translate(layer.x + 0.5, layer.y + 0.5);
+      context.rotate(shownAngle(layer, now));
+      context.drawImage(picture, -layer.pivotX - 0.5, -layer.pivotY - 0.5);
+      context.restore();
+    } else {
+      context.drawImage(picture, layer.x, layer.y);
+    }
+  });
+}
+
+function gaugeTransform(context, gauge, scale, originX = 0, originY = 0) {
+  const [x, y, width, height] = gauge.box;
+  const [faceWidth, faceHeight] = gauge.face;
+  context.setTransform((scale * width) / faceWidth, 0, 0, (scale * height) / faceHeight, scale * (x - originX), scale * (y - originY));
+}
+
+function moving(now) {
+  return scenes.some((scene) => scene?.layers.some((layer) => layer.from !== null && now - layer.since < tickMs));
+}
+
+function drawPanel() {
+  drawQueued = false;
+  const now = performance.now();
+  const scale = zoom * devicePixelRatio;
+  const context = canvas.getContext("2d");
+  context.setTransform(1, 0, 0, 1, 0, 0);
+  context.fillStyle = kPanelColour;
+  context.fillRect(0, 0, canvas.width, canvas.height);
+  context.imageSmoothingQuality = "high";
+  panel.gauges.forEach((gauge, i) => {
+    const scene = scenes[i];
+    if (scene?.pictures) {
+      gaugeTransform(context, gauge, scale);
+      drawLayers(context, gauge, scene.layers, scene.pictures, now);
+    }
+    if (gauge.problem) {
+      const [x, y, width, height] = gauge.box;
+      context.setTransform(scale, 0, 0, scale, 0, 0);
+      context.strokeStyle = kStopped;
+      context.lineWidth = 2;
+      context.strokeRect(x + 1, y + 1, width - 2, height - 2);
+    }
+  });
+  if (moving(now)) queueDraw();
+}
+
+function queueDraw() {
+  if (drawQueued) return;
+  drawQueued = true;
+  requestAnimationFrame(drawPanel);
+}
+
+// The panel at the window's size beside the sidebar, or as the user zoomed it.
+function applyZoom() {
+  if (fitting) {
+    const room = panelArea.getBoundingClientRect();
+    const height = window.innerHeight - room.top - 16;
+    zoom = Math.min(2, room.width / panel.size[0], height / panel.size[1]);
+  }
+  canvas.style.width = `${panel.size[0] * zoom}px`;
+  canvas.style.height = `${panel.size[1] * zoom}px`;
+  canvas.width = Math.round(panel.size[0] * zoom * devicePixelRatio);
+  canvas.height = Math.round(panel.size[1] * zoom * devicePixelRatio);
+  document.getElementById("zoom-shown").textContent = `${Math.round(zoom * 100)} %`;
+  queueDraw();
+}
+
+function zoomBy(factor) {
+  fitting = false;
+  zoom = Math.min(4, Math.max(0.1, zoom * factor));
+  applyZoom();
+}
+
+// Scenes from the server.
+
+async function showScene(gauge, layers) {
+  const scene = { layers: layers.map(layerOf), pictures: null };
+  scenes[gauge] = scene;
+  const pictures = await ready(urlsOf(panel.gauges[gauge], scene.layers));
+  if (scenes[gauge] !== scene) return;  // a newer one came meanwhile
+  scene.pictures = pictures;
+  queueDraw();
+}
+
+async function applyMoves(moves) {
+  const now = performance.now();
+  const waits = [];
+  for (const [gauge, index, ...values] of moves) {
+    const scene = scenes[gauge];
+    const layer = scene?.layers[index];
+    if (!layer) continue;
+    if (layer.kind === kLayer.needle) {
+      layer.from = shownAngle(layer, now);
+      layer.since = now;
+      layer.angle = values[0] ?? 0;
+    } else if (layer.kind === kLayer.icon) {
+      layer.bitmap = values[0];
+      const url = bitmapUrl(panel.gauges[gauge], layer.bitmap, "clear");
+      if (scene.pictures && !scene.pictures.has(url))
+        waits.push(loadImage(url).then((image) => scene.pictures.set(url, image)));
+    } else if (layer.kind === kLayer.strip) {
+      [layer.shiftX, layer.shiftY] = [values[0] ?? 0, values[1] ?? 0];
+    }
+  }
+  await Promise.all(waits);
+  queueDraw();
+}
+
+// A gauge drawn alone at its placed size, as a PNG data URL: what the tests compare with panelhost render.
+async function pictureOf(name) {
+  const index = panel.gauges.findIndex((gauge) => gauge.name === name);
+  const gauge = panel.gauges[index];
+  const scene = scenes[index];
+  if (!scene?.pictures) return null;
+  const [x, y, width, height] = gauge.box;
+  const alone = document.createElement("canvas");
+  alone.width = width;
+  alone.height = height;
+  const context = alone.getContext("2d");
+  context.imageSmoothingQuality = "high";
+  gaugeTransform(context, gauge, 1, x, y);
+  drawLayers(context, gauge, scene.layers, scene.pictures, Infinity);
+  return alone.toDataURL("image/png");
+}
+
+// Requests.
 
 async function post(path, body) {
   const response = await fetch(path, {
@@ -23,93 +255,80 @@ async function post(path, body) {
   });
   const answer = await response.json();
   if (!response.ok) {
-    addLog([`error: ${answer.error}`], "error");
+    addLog({ title: `error: ${answer.error}`, kind: "error" });
     throw new Error(answer.error);
   }
   return answer;
 }
 
-function addLog(lines, kind) {
+// One entry of the log, newest first: a title and what followed from it.
+function addLog({ title, lines = [], kind = "" }) {
+  const item = document.createElement("li");
+  if (kind) item.className = kind;
+  const head = document.createElement("div");
+  head.textContent = title;
+  item.append(head);
   for (const line of lines) {
-    const item = document.createElement("li");
-    item.textContent = line;
-    if (kind) item.className = kind;
-    else if (line.startsWith("stopped:")) item.className = "stopped";
-    logList.prepend(item);
+    const detail = document.createElement("div");
+    detail.className = "detail";
+    detail.textContent = line;
+    item.append(detail);
   }
+  logList.prepend(item);
   while (logList.children.length > 300) logList.lastChild.remove();
 }
 
-// The point under the pointer in panel pixels, whatever size the page shows the panel at.
+// The point under the pointer in panel pixels, whatever the zoom.
 function panelPoint(event) {
-  const box = panelElement.getBoundingClientRect();
+  const box = canvas.getBoundingClientRect();
   return {
-    x: Math.floor((event.clientX - box.left) * panel.size[0] / box.width),
-    y: Math.floor((event.clientY - box.top) * panel.size[1] / box.height),
+    x: Math.floor(((event.clientX - box.left) * panel.size[0]) / box.width),
+    y: Math.floor(((event.clientY - box.top) * panel.size[1]) / box.height),
   };
 }
 
-// The topmost gauge under a panel point, the point in its own pixels, and the area there.
+// The topmost gauge under a panel point, and the area there.
 function under(point) {
   for (let i = panel.gauges.length - 1; i >= 0; --i) {
     const gauge = panel.gauges[i];
     const [x, y, width, height] = gauge.box;
     if (point.x < x || point.y < y || point.x >= x + width || point.y >= y + height) continue;
-    const gx = Math.floor((point.x - x) * gauge.face[0] / width);
-    const gy = Math.floor((point.y - y) * gauge.face[1] / height);
+    const gx = Math.floor(((point.x - x) * gauge.face[0]) / width);
+    const gy = Math.floor(((point.y - y) * gauge.face[1]) / height);
     const area = gauge.areas.find(({ box: [ax, ay, aw, ah] }) => gx >= ax && gy >= ay && gx < ax + aw && gy < ay + ah);
     return { gauge, area };
   }
   return null;
 }
 
+// The label follows the pointer.
 function showHover(event) {
   const found = under(panelPoint(event));
+  canvas.style.cursor = found?.area ? found.area.cursor : "default";
   if (!found) {
-    hover.textContent = "";
-    panelElement.style.cursor = "default";
+    hover.hidden = true;
     return;
   }
   const { gauge, area } = found;
   if (gauge.problem) hover.textContent = `${gauge.name}: stopped: ${gauge.problem}`;
   else if (area) hover.textContent = `${gauge.name}: ${area.event ?? "an area that sends no key event"}`;
   else hover.textContent = gauge.name;
-  panelElement.style.cursor = area ? area.cursor : "default";
+  hover.hidden = false;
+  const x = Math.min(event.clientX + 14, window.innerWidth - hover.offsetWidth - 4);
+  hover.style.left = `${x}px`;
+  hover.style.top = `${event.clientY + 18}px`;
 }
 
 async function clickPanel(event) {
-  const point = panelPoint(event);
-  const answer = await post("/api/click", point);
+  const answer = await post("/api/click", panelPoint(event));
+  if (!clickSound) return;
   for (const sound of answer.sounds) {
     clickSound.currentTime = 0;
-    clickSound.play().catch(() => addLog([`(the page may not play ${sound} before a first click on it)`]));
+    clickSound.play().catch(() => addLog({ title: `(the page may not play ${sound} before a first click on it)` }));
   }
 }
 
-function buildPanel() {
-  panelElement.replaceChildren();
-  pictures.length = 0;
-  panelElement.style.width = `${panel.size[0]}px`;
-  panelElement.style.height = `${panel.size[1]}px`;
-  panel.gauges.forEach((gauge) => {
-    const image = document.createElement("img");
-    const [x, y, width, height] = gauge.box;
-    Object.assign(image.style, { left: `${x}px`, top: `${y}px`, width: `${width}px`, height: `${height}px` });
-    image.alt = gauge.name;
-    image.dataset.gauge = gauge.name;
-    image.draggable = false;
-    panelElement.append(image);
-    pictures.push(image);
-  });
-  markStopped();
-}
-
-function markStopped() {
-  panel.gauges.forEach((gauge, i) => {
-    pictures[i].classList.toggle("stopped", Boolean(gauge.problem));
-    pictures[i].title = gauge.problem ? `stopped: ${gauge.problem}` : gauge.name;
-  });
-}
+// Variables.
 
 // One control per variable, grouped by the first gauge that reads it.
 function buildVariables() {
@@ -117,7 +336,6 @@ function buildVariables() {
   container.replaceChildren();
   controls.clear();
   const groups = new Map();
-  // In the order the panel places the gauges that read them.
   const place = (variable) => panel.gauges.findIndex((gauge) => gauge.name === variable.readers[0]);
   const ordered = [...panel.variables].sort((a, b) => place(a) - place(b) || a.token - b.token);
   for (const variable of ordered) {
@@ -151,9 +369,10 @@ function variableRow(variable) {
   } else if (variable.format === "number") {
     input = document.createElement("input");
     input.type = "range";
-    [input.min, input.max] = variable.range;
+    const [low, high] = variable.sliderRange ?? variable.range;
+    [input.min, input.max] = [low, high];
     // A step of a power of ten, so whole values (250 kt, 30 inHg) lie on the slider.
-    input.step = String(10 ** Math.floor(Math.log10((variable.range[1] - variable.range[0]) / 500)));
+    input.step = String(10 ** Math.floor(Math.log10((high - low) / 500)));
     input.addEventListener("input", () => send(name, input.value));
   } else {
     // Frequencies, codes and variables the catalogue does not know take text.
@@ -201,42 +420,73 @@ function showValue(value) {
 }
 
 function showStatus(status) {
+  lastStatus = status;
   playing = status.playing;
   playButton.textContent = playing ? "Pause" : "Play";
-  statusText.textContent = `${playing ? "running" : "paused"}, tick ${status.tick}`;
+  statusText.textContent = `${playing ? "running" : "paused"}, tick ${status.tick} (${(status.tick / 18).toFixed(1)} s)`;
   panel.gauges.forEach((gauge) => (gauge.problem = ""));
   for (const { gauge, problem } of status.problems) panel.gauges[gauge].problem = problem;
-  markStopped();
+  queueDraw();
 }
 
 function listen() {
   const events = new EventSource("/api/events");
   events.onmessage = (event) => {
     const message = JSON.parse(event.data);
-    if (message.type === "pictures")
-      for (const { gauge, png } of message.pictures) pictures[gauge].src = `data:image/png;base64,${png}`;
+    if (message.type === "scenes") for (const { gauge, layers } of message.gauges) showScene(gauge, layers);
+    else if (message.type === "moves") applyMoves(message.moves);
     else if (message.type === "variables") message.values.forEach(showValue);
-    else if (message.type === "log") addLog(message.lines);
-    else if (message.type === "status") showStatus(message.status ?? message);
+    else if (message.type === "log") message.entries.forEach((entry) => addLog(entry));
+    else if (message.type === "status") showStatus(message);
   };
   events.onerror = () => (statusText.textContent = "not connected: is panelhost serve still running?");
 }
 
+// Keys: P pauses or plays, S steps, R resets, + and - zoom, 0 fits; arrows move the focused control.
+function onKey(event) {
+  if (event.target instanceof HTMLInputElement && event.target.type === "text") return;
+  if (event.ctrlKey || event.metaKey || event.altKey) return;
+  const actions = {
+    p: () => post("/api/control", { action: playing ? "pause" : "play" }),
+    s: () => post("/api/control", { action: "step" }),
+    r: () => post("/api/control", { action: "reset" }),
+    "+": () => zoomBy(1.25),
+    "=": () => zoomBy(1.25),
+    "-": () => zoomBy(0.8),
+    0: () => ((fitting = true), applyZoom()),
+  };
+  const action = actions[event.key.toLowerCase()];
+  if (!action) return;
+  event.preventDefault();
+  Promise.resolve(action()).catch(() => {});
+}
+
 async function start() {
   panel = await (await fetch("/api/panel")).json();
-  buildPanel();
+  tickMs = 1000 / panel.ticksPerSecond;
+  if (panel.sound) clickSound = new Audio(panel.sound);
+  // Every bitmap of every library, fetched once while the first scenes arrive.
+  panel.libraries.forEach((library, index) =>
+    library.bitmaps.forEach((id) => loadImage(bitmapUrl({ library: index }, id, "clear"))));
   buildVariables();
   stateList.replaceChildren(...panel.states.map((name) => new Option(name, name)));
   document.getElementById("load").disabled = panel.states.length === 0;
   showStatus(panel.status);
-  panelElement.addEventListener("mousemove", showHover);
-  panelElement.addEventListener("mouseleave", () => (hover.textContent = ""));
-  panelElement.addEventListener("click", (event) => clickPanel(event).catch(() => {}));
+  applyZoom();
+  window.addEventListener("resize", () => fitting && applyZoom());
+  canvas.addEventListener("mousemove", showHover);
+  canvas.addEventListener("mouseleave", () => (hover.hidden = true));
+  canvas.addEventListener("click", (event) => clickPanel(event).catch(() => {}));
+  document.addEventListener("keydown", onKey);
   playButton.addEventListener("click", () => post("/api/control", { action: playing ? "pause" : "play" }).catch(() => {}));
   document.getElementById("step").addEventListener("click", () => post("/api/control", { action: "step" }).catch(() => {}));
   document.getElementById("reset").addEventListener("click", () => post("/api/control", { action: "reset" }).catch(() => {}));
   document.getElementById("load").addEventListener("click", () => post("/api/state", { name: stateList.value }).catch(() => {}));
+  document.getElementById("zoom-in").addEventListener("click", () => zoomBy(1.25));
+  document.getElementById("zoom-out").addEventListener("click", () => zoomBy(0.8));
+  document.getElementById("zoom-fit").addEventListener("click", () => ((fitting = true), applyZoom()));
   listen();
 }
 
+window.panelhost = { pictureOf, scenes, status: () => lastStatus, zoom: () => zoom };
 start();

@@ -1,0 +1,48 @@
+#include "host/drawing/gauge_art.h"
+
+#include "host/drawing/bitmap.h"
+#include "host/reader/gauge_records.h"
+
+namespace host {
+
+GaugeArt::GaugeArt(const std::filesystem::path& file) : file_(PeFile::read(file)) {
+    const ModuleView view(file_);
+    const GaugeRecords records = readGaugeRecords(view);
+    if (const Finding* error = records.firstError()) throw LoadError(error->rejection(file_.name()));
+    faceBitmap_ = records.elements.front().record.u32("bitmapId");
+    headerVersion_ = records.headerVersion;
+    const Image& face = bitmap(faceBitmap_);
+    faceWidth_ = face.width;
+    faceHeight_ = face.height;
+}
+
+const Image& GaugeArt::bitmap(std::uint32_t id) const {
+    std::lock_guard lock(mutex_);
+    auto found = bitmaps_.find(id);
+    if (found == bitmaps_.end()) found = bitmaps_.emplace(id, loadBitmap(file_, id)).first;
+    return found->second;
+}
+
+const Patch& GaugeArt::placed(std::uint32_t id, Transparency transparency, int x, int y, int width,
+                              int height) const {
+    const auto key = std::make_tuple(id, transparency == Transparency::Opaque, x, y, width, height);
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = placed_.find(key); found != placed_.end()) return found->second;
+    }
+    const double scaleX = double(width) / faceWidth_, scaleY = double(height) / faceHeight_;
+    Patch patch = resample(bitmap(id), transparency, x, y, scaleX, scaleY);
+    std::lock_guard lock(mutex_);
+    return placed_.try_emplace(key, std::move(patch)).first->second;
+}
+
+std::shared_ptr<GaugeArt> ArtShelf::art(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::string key = std::filesystem::weakly_canonical(file, error).string();
+    if (auto shared = shelf_[key].lock()) return shared;
+    auto made = std::make_shared<GaugeArt>(file);
+    shelf_[key] = made;
+    return made;
+}
+
+}  // namespace host

@@ -1,0 +1,46 @@
+// The sandbox around a runner process, built from what the machine offers:
+// bubblewrap puts the runner in namespaces of its own (no network, no other
+// processes, no shared memory with the machine) with a read-only view of exactly
+// the files it needs, and a seccomp filter refuses the system calls a gauge has
+// no business making (new processes, sockets, mounts, debugging other processes).
+//
+// Where the kernel runs the 32-bit runner itself, the filter sees the runner's own
+// system calls (both the 32-bit ones and the 64-bit ones code can reach by
+// switching mode), and the runner adds a second filter that also refuses starting
+// programs. Under qemu-i386 the guest cannot install a filter; the one bubblewrap
+// installs then applies to qemu itself, so the same calls are refused however the
+// gauge code makes them, except starting another program (qemu must start), which
+// can only run what the read-only view holds, itself inside the sandbox.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct RunnerLaunch {
+    std::filesystem::path program;             // the runner program
+    std::vector<std::string> emulator;         // qemu-i386 and its options, where the kernel cannot run it
+    std::vector<std::filesystem::path> reads;  // folders the runner reads (the gauges'), bound read-only
+    std::filesystem::path workingDir;          // where sound files are looked up
+    bool sandbox = true;
+};
+
+// The command that starts the runner inside the sandbox (or bare, without
+// one), with these arguments after the program. `seccompFd` is a descriptor
+// the sandbox reads the filter from.
+std::vector<std::string> runnerCommand(const RunnerLaunch& launch, const std::vector<std::string>& arguments,
+                                       int seccompFd);
+
+// The filter as the kernel takes it, in bytes; `allowStart`: starting a program is allowed once (bubblewrap must
+// start the runner after installing it).
+std::string seccompProgram(bool allowStart);
+// Installs the filter on this process (the runner, where the kernel runs it).
+void installSeccompFilter();
+
+// Why runners cannot be sandboxed here, or nothing when they can (asked once).
+std::optional<std::string> sandboxMissing();
+
+}  // namespace host
