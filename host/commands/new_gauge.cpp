@@ -116,7 +116,7 @@ void writeFolder(const fs::path& folder, const std::vector<File>& files) {
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("new", args, "--like -o");
     expectPositional(a, 2, 2, kUsage);
-    if (a.positional[0] != "gauge") throw UsageError(std::string("new makes a gauge: ") + kUsage);
+    if (a.positional[0] != "gauge") throw UsageError(std::string("usage: ") + kUsage);
     const std::string& name = a.positional[1];
     checkName(name);
     const Starter& starter = starterNamed(a.value("--like"));
@@ -156,7 +156,7 @@ const Command kNewGauge{
         "  art/NAME/         placeholder bitmaps at their sizes, 24-bit, named for their resource numbers\n"
         "  scenario.json     a scenario that drives the gauge and draws it (see panelhost help scenario)\n"
         "The gauge starts with variables and key events the workbench knows, so it runs at once; point them at\n"
-        "your own. DIR must not exist yet, or be an empty folder.\n"
+        "your own. DIR must not exist yet, or be an empty folder. Building takes cmake and g++-mingw-w64-i686.\n"
         "\n"
         "  --like KIND       what the gauge starts as, after one of the shipped designs:\n" +
         kindsHelp() +
