@@ -121,6 +121,7 @@ int run(std::span<char*> args) {
     checkName(name);
     const Starter& starter = starterNamed(a.value("--like"));
     const fs::path folder = fs::path(a.value("-o").value_or(name)).lexically_normal();
+    if (folder.empty()) throw UsageError("-o needs a folder");
 
     const fs::path kit = fs::weakly_canonical(installRoot() / "kit");
     if (!fs::is_directory(kit))

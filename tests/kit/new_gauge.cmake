@@ -69,7 +69,7 @@ if(NOT low STREQUAL again OR low STREQUAL high)
 endif()
 
 # Refused with a reason, leaving the folder as it was: a name that is no gauge
-# name, a name Windows keeps for a device, a folder that is not empty.
+# name, a name Windows keeps for a device, a folder that is not empty, no folder.
 run(${SCRATCH_DIR}/work 2 ${panelhost} new gauge oil-temp --like dial)
 run(${SCRATCH_DIR}/work 2 ${panelhost} new gauge Aux --like icon)
 file(GLOB_RECURSE before_files ${dial}/*)
@@ -80,6 +80,18 @@ file(GLOB_RECURSE after_files ${dial}/*)
 file(SHA256 ${dial}/new_dial.cpp after)
 if(NOT before_files STREQUAL after_files OR NOT before STREQUAL after)
     message(FATAL_ERROR "a refused new gauge changed the folder it was refused")
+endif()
+execute_process(COMMAND ${panelhost} new gauge nowhere --like dial -o "" WORKING_DIRECTORY ${SCRATCH_DIR}/work
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+if(NOT status EQUAL 2 OR EXISTS ${SCRATCH_DIR}/work/nowhere.cpp)
+    message(FATAL_ERROR "new gauge -o \"\" was not refused: exit ${status}")
+endif()
+# A folder that cannot be written whole is not left half written: here the
+# file system takes the folder's name but not the temporary name of its source.
+string(REPEAT "g" 245 long_name)
+run(${SCRATCH_DIR}/work 1 ${panelhost} new gauge ${long_name} --like icon)
+if(EXISTS ${SCRATCH_DIR}/work/${long_name})
+    message(FATAL_ERROR "a new gauge that failed left its folder half written")
 endif()
 # An empty folder is taken.
 file(MAKE_DIRECTORY ${SCRATCH_DIR}/work/empty)
