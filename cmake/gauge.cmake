@@ -1,7 +1,7 @@
-# The gauge kit's build: how every plug-in is compiled and linked, for this
-# project's own plug-ins and for a gauge author's alike. The kit lies beside
-# this file as in this source tree: frame/, instruments/runtime/ and
-# radios/frame/ one folder up. Include it right after
+# The gauge kit's build: how every plug-in is compiled and linked, the shipped
+# plug-ins and a gauge author's alike. The kit is the folder above this file,
+# holding frame/, instruments/runtime/ and radios/frame/: the source tree, or
+# a bundle's kit/. Include it right after
 #   project(<name> CXX RC)
 # configured with the toolchain file beside it (mingw-i686.cmake); every target
 # of the including directory is then built for a plug-in.
@@ -13,6 +13,8 @@
 # /<ART>/) as a resource numbered by its file name, and only the libraries
 # listed in LIBS: gauge_runtime (instruments/runtime/), kernel32, winmm, msvcrt.
 # It goes to ${PLUGIN_OUTPUT_DIR}/gauges unless FOLDER names another.
+# GAUGE_ART_DIR is art/ of the project, PLUGIN_OUTPUT_DIR its build folder,
+# unless set before the include.
 include_guard(DIRECTORY)
 
 cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH GAUGE_KIT_DIR)
