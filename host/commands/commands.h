@@ -17,6 +17,7 @@ struct Command {
 };
 
 extern const Command kInfo, kLint, kVars, kRender, kClick, kPreview, kConfig, kBench, kServe;
+extern const Command kNewGauge;
 
 // Help shared by several commands.
 inline constexpr std::string_view kValueHelp =

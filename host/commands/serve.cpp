@@ -5,6 +5,7 @@
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/commands/install_root.h"
 #include "host/live/web_server.h"
 #include "host/panel/panel_layout.h"
 
@@ -15,12 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "panelhost serve [--panel FILE | <gauges dir | dist dir | file.gau>] [--port N] [--bind ADDR] [--states DIR]";
-
-// dist/libexec/panelhost: dist/ is one up.
-fs::path installRoot() {
-    std::error_code error;
-    return fs::read_symlink("/proc/self/exe", error).parent_path().parent_path();
-}
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -211,7 +211,8 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
 
 // Help teaches: every option explained, the value formats, an example.
 TEST_F(Cli, EveryCommandHasHelpThatTeaches) {
-    const std::string commands[] = {"info", "lint", "vars", "render", "click", "preview", "config", "bench", "serve"};
+    const std::string commands[] = {"info", "lint", "vars", "render", "click", "preview", "config", "bench", "serve",
+                                    "new"};
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         const Run r = run(command + " --help");
