@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 
+#include "host/reader/near_names.h"
 #include "host/runner/containment.h"
 
 namespace host {
@@ -22,6 +24,13 @@ void applyWatchdog(std::string_view value) {
     if (!(seconds >= 0.05 && seconds <= 3600))
         throw UsageError("--watchdog takes seconds from 0.05 to 3600, not '" + std::string(value) + "'");
     setWatchdogLimit(std::chrono::milliseconds(std::lround(seconds * 1000)));
+}
+
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    std::istringstream in{std::string(text)};
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
 }
 
 }  // namespace
@@ -50,7 +59,8 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
         }
         const std::string name(arg);
         if ((" " + std::string(allowed) + " ").find(" " + name + " ") == std::string::npos)
-            throw UsageError(command + " takes no option " + name + " (see panelhost " + command + " --help)");
+            throw UsageError(command + " takes no option " + name + didYouMean(name, words(allowed)) +
+                             " (see panelhost " + command + " --help)");
         if (std::ranges::find(kFlags, name) != std::end(kFlags)) {
             out.flags.insert(name);
             continue;
@@ -100,11 +110,15 @@ std::unique_ptr<Panel> openPanel(const Arguments& a, const std::optional<std::st
 void applySets(const Arguments& a, Panel& panel) {
     try {
         checkAssignmentsAreRead(a.sets, panel);
+        applyAssignments(a.sets, panel.variables());
     } catch (const ScenarioError& error) {
         throw UsageError(std::string("--set ") + error.what());
     }
-    for (const Assignment& set : a.sets) panel.variables().set(set.token, set.value);
+    for (const Assignment& set : a.sets)
+        if (!set.warning.empty()) printWarning("--set " + set.warning);
 }
+
+void printWarning(const std::string& line) { std::cerr << "panelhost: warning: " << line << "\n"; }
 
 bool reportProblems(const Panel& panel) {
     for (const std::string& problem : panel.problems()) std::cerr << "panelhost: " << problem << "\n";

@@ -86,7 +86,11 @@ int run(std::span<char*> args) {
     const Arguments a = parseArguments("bench", args, "--panel --gauges --scenario --watchdog --json");
     expectPositional(a, a.value("--panel") ? 0 : 1, a.value("--panel") ? 0 : 1000, kUsage);
     const auto panel = benchPanel(a);
-    if (const auto scenario = a.value("--scenario")) runScenario(readScenario(*scenario), *panel, {});
+    if (const auto file = a.value("--scenario")) {
+        const Scenario scenario = readScenario(*file);
+        for (const std::string& warning : scenario.warnings) printWarning(warning);
+        runScenario(scenario, *panel, {});
+    }
 
     // Gauge by gauge: its update and draw steps, then drawing its picture.
     json gauges = json::array();

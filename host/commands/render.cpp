@@ -22,6 +22,8 @@ int run(std::span<char*> args) {
     const bool scenarioRenders =
         scenario && std::ranges::any_of(scenario->steps, [](const ScenarioStep& s) { return std::holds_alternative<RenderStep>(s); });
     if (!a.value("-o") && !scenarioRenders) throw UsageError("render needs -o out.png (or a scenario that renders)");
+    if (scenario)
+        for (const std::string& warning : scenario->warnings) printWarning(warning);
 
     const auto panel = openPanel(a, a.positional.empty() ? std::nullopt : std::optional(a.positional[0]));
     applySets(a, *panel);
