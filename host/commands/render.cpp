@@ -56,7 +56,8 @@ const Command kRender{
         "                    and the pictures it writes are listed\n"
         "  --ticks N         draw after N ticks (default 1); each tick after the first is 1/18 s of simulated\n"
         "                    time: the clock counts one up and the simulation moves what moves\n"
-        "  --areas           draw every click area over the picture, labelled with the key event it sends\n" +
+        "  --areas           draw every click area over the picture, labelled with the key event it sends\n"
+        "                    (inside the area where it fits, else nearby with a line to it)\n" +
         std::string(kWatchdogHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) + "\n" +
         std::string(kCoordinateHelp) +
         "\n"
