@@ -38,6 +38,7 @@ void addMouseNames(json& rects) {
 
 // The face is the root's bitmap: the size at which a panel.cfg line places the gauge unscaled.
 json face(const json& d, const std::string& library) {
+    if (!d["elements"].is_object()) return nullptr;
     for (const json& bitmap : d["bitmaps"]) {
         if (bitmap["id"] != d["elements"]["bitmapId"] || !bitmap.contains("width")) continue;
         const std::string size = std::to_string(bitmap["width"].get<int>()) + ", " +

@@ -247,7 +247,7 @@ ParsedValue parseFrequency(const Variable& v, std::string_view text) {
     if (!written || !(written->unit.empty() || written->unit == v.unit))
         badValue(v, text, "a frequency in MHz such as 113.40");
     const double hundredths = std::round(written->number * 100);
-    if (!(hundredths >= 10800 && hundredths <= 11795))
+    if (!(hundredths >= std::round(v.low * 100) && hundredths <= std::round(v.high * 100)))
         badValue(v, text, "NAV2 tunes " + rangeText(v) + " in steps of 0.05 MHz");
     const int tuned = int(hundredths);
     if (const int off = tuned % 5; off != 0)
@@ -347,11 +347,11 @@ double toDisplay(const Variable& v, double raw) {
 }
 
 std::string rangeText(const Variable& v) {
+    char text[48];
     switch (v.format) {
         case Switch: return "off or on";
-        case Frequency: return frequencyText(int(std::round(v.low * 100))) + " to " +
-                               frequencyText(int(std::round(v.high * 100))) + " MHz";
-        case Squawk: return "0000 to 7777";
+        case Frequency: std::snprintf(text, sizeof text, "%.2f to %.2f MHz", v.low, v.high); return text;
+        case Squawk: std::snprintf(text, sizeof text, "%04.0f to %04.0f", v.low, v.high); return text;
         case Number: break;
     }
     return number(v.low) + " to " + number(v.high) + " " + std::string(v.unit);
