@@ -86,6 +86,7 @@ std::string nearGaugeFiles(const std::filesystem::path& file) {
     for (std::filesystem::directory_iterator entry(folder, error), end;
          !error && entry != end && names.size() < kMostLookedAt; entry.increment(error))
         if (entry->path().extension() == ".gau") names.push_back(entry->path().filename().string());
+    std::ranges::sort(names);  // equally near ones in name order, whatever order the folder lists them in
     return didYouMean(named.filename().string(), names);
 }
 
