@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <sstream>
 
+#include "host/reader/near_names.h"
 #include "host/runner/runner_pool.h"
 
 namespace host {
@@ -35,6 +37,13 @@ void applyIsolation(std::string_view value) {
     throw UsageError("--isolate takes panel, library or gauge, not '" + std::string(value) + "'");
 }
 
+std::vector<std::string> words(std::string_view text) {
+    std::vector<std::string> out;
+    std::istringstream in{std::string(text)};
+    for (std::string word; in >> word;) out.push_back(word);
+    return out;
+}
+
 }  // namespace
 
 std::optional<std::string> Arguments::value(const std::string& name) const {
@@ -61,7 +70,8 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
         }
         const std::string name(arg);
         if ((" " + std::string(allowed) + " ").find(" " + name + " ") == std::string::npos)
-            throw UsageError(command + " takes no option " + name + " (see panelhost " + command + " --help)");
+            throw UsageError(command + " takes no option " + name + didYouMean(name, words(allowed)) +
+                             " (see panelhost " + command + " --help)");
         if (std::ranges::find(kFlags, name) != std::end(kFlags)) {
             out.flags.insert(name);
             if (name == "--no-sandbox") runnerSettings().sandbox = false;
@@ -114,11 +124,15 @@ std::unique_ptr<Panel> openPanel(const Arguments& a, const std::optional<std::st
 void applySets(const Arguments& a, Panel& panel) {
     try {
         checkAssignmentsAreRead(a.sets, panel);
+        applyAssignments(a.sets, panel.variables());
     } catch (const ScenarioError& error) {
         throw UsageError(std::string("--set ") + error.what());
     }
-    for (const Assignment& set : a.sets) panel.variables().set(set.token, set.value);
+    for (const Assignment& set : a.sets)
+        if (!set.warning.empty()) printWarning("--set " + set.warning);
 }
+
+void printWarning(const std::string& line) { std::cerr << "panelhost: warning: " << line << "\n"; }
 
 bool reportProblems(const Panel& panel) {
     for (const std::string& problem : panel.problems()) std::cerr << "panelhost: " << problem << "\n";

@@ -47,8 +47,12 @@ void expectPositional(const Arguments& a, std::size_t low, std::size_t high, con
 // from --gauges DIR, by default the gauges folder beside the configuration.
 std::unique_ptr<Panel> openPanel(const Arguments& a, const std::optional<std::string>& gaugeOrConfig);
 
-// --set assignments, each checked to name a variable the panel reads (UsageError otherwise).
+// --set assignments, each checked to name a variable the panel reads (UsageError otherwise); a value
+// outside its variable's range is set with a warning.
 void applySets(const Arguments& a, Panel& panel);
+
+// "panelhost: warning: " and the line, to stderr.
+void printWarning(const std::string& line);
 
 // The panel's problems (gauges stopped or not loaded), one line each to stderr; true when there were any.
 bool reportProblems(const Panel& panel);

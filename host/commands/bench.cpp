@@ -97,7 +97,9 @@ void sweep(Panel& panel, int step) {
         const Variable* v = findVariable(token);
         if (v == nullptr || v->format != Format::Number || token == 1) continue;
         const double t = (step % 100) / 100.0;
-        panel.variables().set(token, fromDisplay(*v, v->low + t * (v->high - v->low)));
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v->low + t * (v->high - v->low));
+        panel.variables().set(token, parseDisplayValue(*v, text).raw);
     }
 }
 
@@ -105,7 +107,11 @@ int run(std::span<char*> args) {
     const Arguments a = parseArguments("bench", args, "--panel --gauges --scenario --watchdog --isolate --no-sandbox --json");
     expectPositional(a, a.value("--panel") ? 0 : 1, a.value("--panel") ? 0 : 1000, kUsage);
     const auto panel = benchPanel(a);
-    if (const auto scenario = a.value("--scenario")) runScenario(readScenario(*scenario), *panel, {});
+    if (const auto file = a.value("--scenario")) {
+        const Scenario scenario = readScenario(*file);
+        for (const std::string& warning : scenario.warnings) printWarning(warning);
+        runScenario(scenario, *panel, {});
+    }
     panel->picture();
 
     // Gauge by gauge: drawing its picture at its placed size, from nothing and as it moves.

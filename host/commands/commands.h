@@ -26,7 +26,10 @@ inline constexpr std::string_view kValueHelp =
     "  --set mp1=30inHg   --set mp1=30   --set 391=2121.98   (manifold pressure: in. Hg, raw pounds/sq ft)\n"
     "  --set nav2=113.40  --set 27=0x1340                    (NAV2 frequency)\n"
     "  --set xpdr=1200    --set battery=on   --set cowlflaps=50%   --set gear.left=100\n"
-    "Raw values are numbers, 0x hexadecimal, nan or inf (nan and inf give a clamped picture).\n";
+    "  --set fuel.left=50%                                   (of fuel.left.capacity as set)\n"
+    "A display value outside the variable's range (panelhost vars) is set with a warning; one it cannot\n"
+    "hold, such as nav2=113.42 (between the 0.05 MHz steps), is refused. Raw values are numbers, 0x\n"
+    "hexadecimal, nan or inf (nan and inf give a clamped picture), set as they are.\n";
 
 inline constexpr std::string_view kCoordinateHelp =
     "Coordinates are pixels from the top-left corner: a lone gauge's own pixels, or a panel's pixels, where\n"

@@ -7,6 +7,7 @@
 #include "host/commands/commands.h"
 #include "host/reader/describe.h"
 #include "host/reader/host_imports.h"
+#include "host/reader/mouse_names.h"
 #include "host/reader/text.h"
 #include "host/runner/runner_pool.h"
 
@@ -24,6 +25,30 @@ void addNames(json& node) {
     }
     if (node.is_structured())
         for (auto& child : node) addNames(child);
+}
+
+// Names beside the numbers of every mouse area: its cursor shape and its flag bits.
+void addMouseNames(json& rects) {
+    for (json& r : rects) {
+        r["cursorName"] = cursorName(r["cursor"].get<std::int32_t>());
+        const auto flags = std::uint32_t(std::stoul(r["mouseFlags"].get<std::string>(), nullptr, 16));
+        r["mouseFlagNames"] = mouseFlagNames(flags);
+    }
+}
+
+// The face is the root's bitmap: the size at which a panel.cfg line places the gauge unscaled.
+json face(const json& d, const std::string& library) {
+    if (!d["elements"].is_object()) return nullptr;
+    for (const json& bitmap : d["bitmaps"]) {
+        if (bitmap["id"] != d["elements"]["bitmapId"] || !bitmap.contains("width")) continue;
+        const std::string size = std::to_string(bitmap["width"].get<int>()) + ", " +
+                                 std::to_string(bitmap["height"].get<int>());
+        return {{"width", bitmap["width"]},
+                {"height", bitmap["height"]},
+                {"panelConfigLine", "gauge00=" + library + "!" + d["header"]["name"].get<std::string>() + ", 0, 0, " +
+                                        size}};
+    }
+    return nullptr;
 }
 
 std::string variableText(const json& variable) {
@@ -59,6 +84,13 @@ void printText(const json& d) {
     const json& header = d["header"];
     std::printf("%s: gauge \"%s\", header version %d\n", d["file"].get<std::string>().c_str(),
                 header["name"].get<std::string>().c_str(), header["version"].get<int>());
+    if (d["face"].is_null()) {
+        std::puts("face: the root's bitmap is missing");
+    } else {
+        std::printf("face: %d x %d; placed at that size in a panel.cfg window section:\n  %s\n",
+                    d["face"]["width"].get<int>(), d["face"]["height"].get<int>(),
+                    d["face"]["panelConfigLine"].get<std::string>().c_str());
+    }
     std::puts("elements:");
     printElement(d["elements"], header, 0);
     std::puts("click areas (box on the gauge, in its pixels):");
@@ -66,8 +98,11 @@ void printText(const json& d) {
     for (const json& r : d["mouseRects"]) {
         if (r["kind"] != "child") continue;
         ++areas;
-        std::printf("  %d,%d %dx%d, cursor %d\n", r["at"][0].get<int>(), r["at"][1].get<int>(), r["at"][2].get<int>(),
-                    r["at"][3].get<int>(), r["cursor"].get<int>());
+        std::string flags;
+        for (const json& name : r["mouseFlagNames"]) flags += (flags.empty() ? "" : " and ") + name.get<std::string>();
+        std::printf("  %d,%d %dx%d, cursor %s, mouse flags %s\n", r["at"][0].get<int>(), r["at"][1].get<int>(),
+                    r["at"][2].get<int>(), r["at"][3].get<int>(), r["cursorName"].get<std::string>().c_str(),
+                    flags.empty() ? "none" : flags.c_str());
     }
     if (areas == 0) std::puts(header["version"] == 610 ? "  (handed over at install: see --run)" : "  none");
     if (d.contains("variables")) {
@@ -97,6 +132,8 @@ int run(std::span<char*> args) {
         description.update(json::parse(runners.runDescription(file, file.parent_path())));
     }
     addNames(description);
+    addMouseNames(description["mouseRects"]);
+    description["face"] = face(description, std::filesystem::path(a.positional[0]).stem().string());
     if (a.flag("--json"))
         std::cout << description.dump(2) << "\n";
     else
@@ -110,11 +147,13 @@ const Command kInfo{
     "info", "what a gauge file holds: records, click areas, imports, bitmaps (read, never run)",
     std::string("usage: ") + kUsage +
         "\n\n"
-        "Reads the gauge file without running any of its code and prints its header, its element tree with\n"
+        "Reads the gauge file without running any of its code and prints its header, its face (the root\n"
+        "bitmap's size, and the panel.cfg line that places the gauge at that size), its element tree with\n"
         "the variables each element binds (by name), its click areas with their boxes in the gauge's\n"
-        "pixels, its imports and bitmaps. A file that is not a gauge, or whose records point outside it,\n"
-        "gets one line naming the record, field and address, and exit status 1. Any 32-bit DLL can be\n"
-        "read: imports the host does not provide are listed, not refused.\n"
+        "pixels, cursor shapes and mouse flags by name, its imports and bitmaps. A file that is not a\n"
+        "gauge, or whose records point outside it, gets one line naming the record, field and address, and\n"
+        "exit status 1. Any 32-bit DLL can be read: imports the host does not provide are listed, not\n"
+        "refused.\n"
         "\n"
         "  --json            every record with every field, pointers shown as what they point to\n"
         "  --run             also start the gauge and run one tick (contained) to find what only running\n"

@@ -4,9 +4,11 @@
 #include <exception>
 #include <iostream>
 #include <string_view>
+#include <vector>
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/reader/near_names.h"
 
 namespace {
 
@@ -49,6 +51,12 @@ void printUsage(std::FILE* out) {
                out);
 }
 
+std::vector<std::string> commandNames() {
+    std::vector<std::string> names;
+    for (const Command* command : kCommands) names.emplace_back(command->name);
+    return names;
+}
+
 bool isHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
 int help(std::string_view topic) {
@@ -65,7 +73,10 @@ int help(std::string_view topic) {
             std::cout << command->help;
             return 0;
         }
-    std::fprintf(stderr, "panelhost help: no help on '%s' (a command, scenario or values)\n", std::string(topic).c_str());
+    std::vector<std::string> topics = commandNames();
+    topics.insert(topics.end(), {"scenario", "values"});
+    std::fprintf(stderr, "panelhost help: no help on '%s' (a command, scenario or values)%s\n",
+                 std::string(topic).c_str(), host::didYouMean(topic, topics).c_str());
     return 2;
 }
 
@@ -99,7 +110,8 @@ int main(int argc, char** argv) {
             if (std::ranges::any_of(args.subspan(1), isHelp)) return help(first);
             return command->run(args.subspan(1));
         }
-        std::fprintf(stderr, "panelhost: unknown command '%s' (see panelhost --help)\n", args[0]);
+        std::fprintf(stderr, "panelhost: unknown command '%s'%s (see panelhost --help)\n", args[0],
+                     host::didYouMean(first, commandNames()).c_str());
         return 2;
     } catch (const host::UsageError& error) {
         std::fprintf(stderr, "panelhost %s: %s\n", args[0], error.what());

@@ -22,6 +22,8 @@ int run(std::span<char*> args) {
     const bool scenarioRenders =
         scenario && std::ranges::any_of(scenario->steps, [](const ScenarioStep& s) { return std::holds_alternative<RenderStep>(s); });
     if (!a.value("-o") && !scenarioRenders) throw UsageError("render needs -o out.png (or a scenario that renders)");
+    if (scenario)
+        for (const std::string& warning : scenario->warnings) printWarning(warning);
 
     const auto panel = openPanel(a, a.positional.empty() ? std::nullopt : std::optional(a.positional[0]));
     applySets(a, *panel);
@@ -54,7 +56,8 @@ const Command kRender{
         "                    and the pictures it writes are listed\n"
         "  --ticks N         draw after N ticks (default 1); each tick after the first is 1/18 s of simulated\n"
         "                    time: the clock counts one up and the simulation moves what moves\n"
-        "  --areas           draw every click area over the picture, labelled with the key event it sends\n" +
+        "  --areas           draw every click area over the picture, labelled with the key event it sends\n"
+        "                    (inside the area where it fits, else nearby with a line to it)\n" +
         std::string(kRunnerHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) + "\n" +
         std::string(kCoordinateHelp) +
         "\n"

@@ -1,14 +1,14 @@
 // panelhost vars: the variables a gauge or panel reads and the key events it sends, by name.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
 #include "host/panel/area_overlay.h"
-
-#include <algorithm>
-#include <nlohmann/json.hpp>
+#include "host/panel/needle_ranges.h"
 
 namespace host::commands {
 namespace {
@@ -33,11 +33,42 @@ std::string unitOf(const Variable& v) {
     return {};
 }
 
-std::string range(const Variable& v) {
+// "10 to 70": the ends in display units, as the unit column says.
+std::string range(const Variable& v, double low, double high) {
     if (v.format == Format::Switch) return "";
     char text[64];
-    std::snprintf(text, sizeof text, "%g to %g", v.low, v.high);
+    const char* format = v.format == Format::Frequency ? "%.2f to %.2f"
+                         : v.format == Format::Squawk  ? "%04g to %04g"
+                                                       : "%g to %g";
+    std::snprintf(text, sizeof text, format, low, high);
     return text;
+}
+
+// What each gauge's needles bound to a variable can show, in its display units.
+struct NeedleShows {
+    std::string gauge;
+    double low, high;
+};
+
+std::map<std::uint32_t, std::vector<NeedleShows>> needlesOf(const Panel& panel) {
+    std::map<std::uint32_t, std::vector<NeedleShows>> out;
+    std::set<std::string> seen;
+    for (const PlacedGauge& placed : panel.gauges()) {
+        if (!placed.running() || !seen.insert(placed.file.string()).second) continue;
+        for (const NeedleRange& needle : needleRanges(placed.file))
+            if (const Variable* v = findVariable(needle.token))
+                out[needle.token].push_back({placed.name, toDisplay(*v, needle.low), toDisplay(*v, needle.high)});
+    }
+    return out;
+}
+
+// "500 to 2700", each different range once.
+std::string needleText(const Variable& v, const std::vector<NeedleShows>& needles) {
+    std::vector<std::string> ranges;
+    for (const NeedleShows& n : needles)
+        if (const std::string r = range(v, n.low, n.high); std::ranges::find(ranges, r) == ranges.end())
+            ranges.push_back(r);
+    return joined(ranges);
 }
 
 int run(std::span<char*> args) {
@@ -57,6 +88,7 @@ int run(std::span<char*> args) {
             }
     }
 
+    const auto needles = needlesOf(*panel);
     if (a.flag("--json")) {
         json variablesOut = json::array(), eventsOut = json::array();
         for (const auto& [token, readers] : panel->readers()) {
@@ -66,6 +98,13 @@ int run(std::span<char*> args) {
                 entry["unit"] = unitOf(*v);
                 if (!v->rawUnit.empty()) entry["rawUnit"] = v->rawUnit;
                 if (v->format != Format::Switch) entry["range"] = {v->low, v->high};
+                if (v->capacity != 0) entry["percentOf"] = findVariable(v->capacity)->name;
+                if (needles.contains(token)) {
+                    json shown = json::array();
+                    for (const NeedleShows& n : needles.at(token))
+                        shown.push_back({{"gauge", n.gauge}, {"range", {n.low, n.high}}});
+                    entry["needles"] = shown;
+                }
                 entry["description"] = v->description;
             }
             entry["readers"] = readers;
@@ -81,14 +120,19 @@ int run(std::span<char*> args) {
         std::cout << json{{"variables", variablesOut}, {"keyEvents", eventsOut}}.dump(2) << "\n";
     } else {
         std::printf("Variables read (%zu):\n", panel->readers().size());
-        std::printf("  %-22s %5s  %-7s %-14s %s\n", "name", "token", "unit", "range", "read by; what it is");
+        std::printf("  %-22s %5s  %-7s %-16s %-12s %s\n", "name", "token", "unit", "range", "needle shows",
+                    "read by; what it is");
         for (const auto& [token, readers] : panel->readers()) {
             const Variable* v = findVariable(token);
             std::string what = joined(readers);
             if (v != nullptr) what += "; " + std::string(v->description);
             if (v != nullptr && !v->rawUnit.empty()) what += " (the host keeps " + std::string(v->rawUnit) + ")";
-            std::printf("  %-22s %5u  %-7s %-14s %s\n", v ? std::string(v->name).c_str() : "(not catalogued)", token,
-                        v ? unitOf(*v).c_str() : "raw", v ? range(*v).c_str() : "", what.c_str());
+            if (v != nullptr && v->capacity != 0)
+                what += " (also in % of " + std::string(findVariable(v->capacity)->name) + ")";
+            const std::string shown = v != nullptr && needles.contains(token) ? needleText(*v, needles.at(token)) : "";
+            std::printf("  %-22s %5u  %-7s %-16s %-12s %s\n", v ? std::string(v->name).c_str() : "(not catalogued)",
+                        token, v ? unitOf(*v).c_str() : "raw", v ? range(*v, v->low, v->high).c_str() : "",
+                        shown.c_str(), what.c_str());
         }
         std::printf("Key events sent (%zu), found by clicking each area once:\n", senders.size());
         for (const auto& [id, names] : senders) {
@@ -107,10 +151,12 @@ const Command kVars{
     std::string("usage: ") + kUsage +
         "\n\n"
         "Lists every variable the gauge or panel reads (the tokens its elements bind and the free-standing\n"
-        "variables it has refreshed), with its catalogue name, display unit, usual range and the gauges that\n"
-        "read it; then every key event its click areas send, found by clicking each area once on a fresh\n"
-        "load of each gauge, with what the workbench's simulation does in answer. Names and units here are\n"
-        "what --set and scenarios take. Runs the gauges' own code, contained.\n"
+        "variables it has refreshed), with its catalogue name, display unit, range (what the aircraft shows;\n"
+        "a value outside it is set with a warning), what its needles can show (their scale tables' ends:\n"
+        "past them a needle stops) and the gauges that read it; then every key event its click areas send,\n"
+        "found by clicking each area once on a fresh load of each gauge, with what the workbench's\n"
+        "simulation does in answer. Names and units here are what --set and scenarios take. Runs the\n"
+        "gauges' own code, contained.\n"
         "\n"
         "  --json            the same lists as JSON\n" +
         std::string(kRunnerHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) +

@@ -386,15 +386,18 @@ json LivePanel::set(const std::vector<std::pair<std::string, std::string>>& valu
     try {
         for (const auto& [variable, value] : values) assignments.push_back(parseAssignment(variable, value));
         checkAssignmentsAreRead(assignments, *panel_);
+        applyAssignments(assignments, panel_->variables());
     } catch (const ScenarioError& error) {
         throw BadRequest(error.what());
     }
     json answer = json::array();
     std::vector<LogEntry> log;
     for (const Assignment& a : assignments) {
-        panel_->variables().set(a.token, a.value);
-        answer.push_back(variableValue(a.token, a.value));
+        answer.push_back(variableValue(a.token, panel_->variables().get(a.token)));
         log.push_back({"set " + variableName(a.token) + " to " + answer.back()["shown"].get<std::string>()});
+        if (a.warning.empty()) continue;
+        answer.back()["warning"] = a.warning;
+        log.back().lines.push_back("warning: " + a.warning);
     }
     // While the clock runs, its next tick shows the change; paused, the gauges refresh now.
     if (!playing_) panel_->tick();

@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "host/drawing/label.h"
+#include "host/drawing/label_placement.h"
 
 namespace host {
 namespace {
 
 constexpr Pixel kAreaColour{255, 200, 0, 255};
-constexpr Pixel kLabelBackground{20, 20, 20, 255};
+constexpr Pixel kLabelBackground{24, 32, 60, 255};  // apart from the faces' own near-black
 
 std::string label(const AreaEvents& area) {
     if (area.keyEvents.empty()) return "no key event";
@@ -22,21 +23,29 @@ std::vector<AreaEvents> discoverAreaEvents(Panel& panel, const PlacedGauge& plac
     return panel.runners().areaEvents(placed.file, panel.libraryDir(placed));
 }
 
-void drawAreas(Panel& panel, Image& picture) {
+std::vector<PlacedLabel> labelAreas(Panel& panel) {
+    std::vector<LabelRequest> requests;
     for (const PlacedGauge& placed : panel.gauges()) {
         if (!placed.running()) continue;
         const double sx = double(placed.width) / placed.faceWidth();
         const double sy = double(placed.height) / placed.faceHeight();
         for (const AreaEvents& area : discoverAreaEvents(panel, placed)) {
-            // Outlines are drawn only where they meet the picture.
+            // Boxes far off the picture are kept within reach of an int; they are drawn only where they meet it.
             const auto fit = [](double v) { return int(std::clamp(v, -1e6, 1e6)); };
             const AreaBox& box = area.box;
-            const int x = placed.x + fit(double(box.x) * sx), y = placed.y + fit(double(box.y) * sy);
-            drawOutline(picture, x, y, std::max(1, fit(double(box.width) * sx)), std::max(1, fit(double(box.height) * sy)),
-                        kAreaColour);
-            drawLabel(picture, x + 1, y + 1, label(area), kAreaColour, kLabelBackground);
+            requests.push_back({{placed.x + fit(double(box.x) * sx), placed.y + fit(double(box.y) * sy),
+                                 std::max(1, fit(double(box.width) * sx)), std::max(1, fit(double(box.height) * sy))},
+                                label(area)});
         }
     }
+    return placeLabels(requests, panel.width(), panel.height());
+}
+
+void drawAreas(Panel& panel, Image& picture) {
+    const std::vector<PlacedLabel> labels = labelAreas(panel);
+    for (const PlacedLabel& label : labels)
+        drawOutline(picture, label.target.x, label.target.y, label.target.width, label.target.height, kAreaColour);
+    drawPlacedLabels(picture, labels, kAreaColour, kLabelBackground);
 }
 
 }  // namespace host

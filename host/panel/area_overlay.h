@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/drawing/image.h"
+#include "host/drawing/label_placement.h"
 #include "host/panel/panel.h"
 
 namespace host {
@@ -14,8 +15,12 @@ namespace host {
 // None for a gauge that cannot be loaded and started.
 std::vector<AreaEvents> discoverAreaEvents(Panel& panel, const PlacedGauge& placed);
 
-// Outlines every click area of the panel's running gauges on the picture,
-// labelled with the name of the key event it sends.
+// A label for every click area of the panel's running gauges, naming the key
+// event it sends, placed where it can be read (its target is the area's box on
+// the panel).
+std::vector<PlacedLabel> labelAreas(Panel& panel);
+
+// Outlines every click area on the picture, with its label.
 void drawAreas(Panel& panel, Image& picture);
 
 }  // namespace host

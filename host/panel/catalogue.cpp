@@ -1,67 +1,80 @@
 #include "host/panel/catalogue.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
+
+#include "host/reader/near_names.h"
 
 namespace host {
 namespace {
 
 using enum Format;
 
-constexpr double kPsfPerInHg = 70.7328;
-constexpr double kGearDownValue = 16383;
+// 70.7328 pounds per square foot to the inch of mercury, as the manifold
+// pressure dials mark 10 inHg at 707.328.
+constexpr Scale kPsfPerInHg{.raw = 707328, .display = 10000};
+// A gear leg fully down is 16383, the value the gear indicator compares with.
+constexpr Scale kGearPercent{.raw = 16383, .display = 100};
+constexpr Scale kCowlFlapPercent{.raw = 1, .display = 100};
 
+// The ranges are what the aircraft shows: an engine at rest reads 0 rpm (its
+// needle stops at 500), the DME's drums read up to 99.9.
 // clang-format off
 constexpr Variable kVariables[] = {
     {.token = 1, .name = "clock", .description = "the host's clock, counting 18 ticks a second",
-     .unit = "s", .rawUnit = "ticks", .perDisplay = kTicksPerSecond, .high = 3600},
+     .unit = "s", .rawUnit = "ticks", .scale = {.raw = kTicksPerSecond}, .whole = true, .high = 3600},
     {.token = 10, .name = "light.panel", .description = "panel lights switch", .format = Switch},
     {.token = 13, .name = "deice.pitot", .description = "pitot heat switch", .format = Switch},
     {.token = 14, .name = "light.landing", .description = "landing lights switch", .format = Switch},
     {.token = 27, .name = "nav2", .description = "NAV2 frequency (packed decimal without the hundreds digit)",
      .format = Frequency, .unit = "MHz", .low = 108, .high = 117.95},
     {.token = 28, .name = "nav2.course", .description = "NAV2 course, kept by the host (no gauge shows it)",
-     .unit = "deg", .high = 359},
+     .unit = "deg", .whole = true, .high = 359},
     {.token = 29, .name = "nav2.ident", .description = "NAV2 ident", .format = Switch},
     {.token = 31, .name = "dme1", .description = "DME distance, radio 1", .unit = "nm", .high = 99.9},
     {.token = 35, .name = "dme2", .description = "DME distance, radio 2", .unit = "nm", .high = 99.9},
     {.token = 38, .name = "xpdr", .description = "transponder code (four packed digits 0 to 7)", .format = Squawk,
      .high = 7777},
-    {.token = 61, .name = "airspeed", .description = "indicated airspeed", .unit = "kt", .low = 0, .high = 420},
+    {.token = 61, .name = "airspeed", .description = "indicated airspeed", .unit = "kt", .high = 400},
     {.token = 63, .name = "airspeed.max", .description = "maximum allowable airspeed, the red pointer",
-     .unit = "kt", .rawUnit = "kt/128", .perDisplay = 128, .low = 40, .high = 300},
+     .unit = "kt", .rawUnit = "kt/128", .scale = {.raw = 128}, .low = 40, .high = 300},
     {.token = 290, .name = "fuel.vx.capacity", .description = "VX tank capacity", .unit = "gal", .high = 800},
     {.token = 292, .name = "fuel.left.capacity", .description = "left tank capacity", .unit = "gal", .high = 800},
     {.token = 298, .name = "fuel.right.capacity", .description = "right tank capacity", .unit = "gal", .high = 800},
-    {.token = 303, .name = "fuel.right", .description = "fuel in the right tank", .unit = "gal", .high = 800},
-    {.token = 304, .name = "fuel.left", .description = "fuel in the left tank", .unit = "gal", .high = 800},
-    {.token = 305, .name = "fuel.vx", .description = "fuel in the VX tank", .unit = "gal", .high = 800},
+    {.token = 303, .name = "fuel.right", .description = "fuel in the right tank", .unit = "gal", .high = 800,
+     .capacity = 298},
+    {.token = 304, .name = "fuel.left", .description = "fuel in the left tank", .unit = "gal", .high = 800,
+     .capacity = 292},
+    {.token = 305, .name = "fuel.vx", .description = "fuel in the VX tank", .unit = "gal", .high = 800,
+     .capacity = 290},
     {.token = 332, .name = "gear.nose", .description = "nose gear leg, 0 % up to 100 % down (the host keeps 0 to 16383)",
-     .unit = "%", .perDisplay = kGearDownValue / 100, .high = 100},
+     .unit = "%", .scale = kGearPercent, .whole = true, .high = 100},
     {.token = 333, .name = "gear.left", .description = "left gear leg, 0 % up to 100 % down (the host keeps 0 to 16383)",
-     .unit = "%", .perDisplay = kGearDownValue / 100, .high = 100},
+     .unit = "%", .scale = kGearPercent, .whole = true, .high = 100},
     {.token = 334, .name = "gear.right", .description = "right gear leg, 0 % up to 100 % down (the host keeps 0 to 16383)",
-     .unit = "%", .perDisplay = kGearDownValue / 100, .high = 100},
+     .unit = "%", .scale = kGearPercent, .whole = true, .high = 100},
     {.token = 362, .name = "cowlflaps", .description = "cowl flaps, 0 % shut to 100 % open (the host keeps 0 to 1)",
-     .unit = "%", .perDisplay = 0.01, .high = 100},
+     .unit = "%", .scale = kCowlFlapPercent, .high = 100},
     {.token = 364, .name = "battery", .description = "battery master switch", .format = Switch},
     {.token = 368, .name = "light.beacon", .description = "beacon lights switch", .format = Switch},
     {.token = 369, .name = "light.taxi", .description = "taxi light switch", .format = Switch},
     {.token = 391, .name = "mp1", .description = "manifold pressure, engine 1", .unit = "inHg", .rawUnit = "psf",
-     .perDisplay = kPsfPerInHg, .low = 10, .high = 70},
+     .scale = kPsfPerInHg, .low = 10, .high = 70},
     {.token = 430, .name = "mp2", .description = "manifold pressure, engine 2", .unit = "inHg", .rawUnit = "psf",
-     .perDisplay = kPsfPerInHg, .low = 10, .high = 70},
+     .scale = kPsfPerInHg, .low = 10, .high = 70},
     {.token = 469, .name = "mp3", .description = "manifold pressure, engine 3", .unit = "inHg", .rawUnit = "psf",
-     .perDisplay = kPsfPerInHg, .low = 10, .high = 70},
+     .scale = kPsfPerInHg, .low = 10, .high = 70},
     {.token = 508, .name = "mp4", .description = "manifold pressure, engine 4", .unit = "inHg", .rawUnit = "psf",
-     .perDisplay = kPsfPerInHg, .low = 10, .high = 70},
+     .scale = kPsfPerInHg, .low = 10, .high = 70},
     {.token = 619, .name = "light.nav", .description = "navigation lights switch", .format = Switch},
-    {.token = 700, .name = "rpm1", .description = "engine speed, engine 1", .unit = "rpm", .high = 3000},
-    {.token = 708, .name = "rpm2", .description = "engine speed, engine 2", .unit = "rpm", .high = 3000},
-    {.token = 716, .name = "rpm3", .description = "engine speed, engine 3", .unit = "rpm", .high = 3000},
-    {.token = 724, .name = "rpm4", .description = "engine speed, engine 4", .unit = "rpm", .high = 3000},
+    {.token = 700, .name = "rpm1", .description = "engine speed, engine 1", .unit = "rpm", .high = 2700},
+    {.token = 708, .name = "rpm2", .description = "engine speed, engine 2", .unit = "rpm", .high = 2700},
+    {.token = 716, .name = "rpm3", .description = "engine speed, engine 3", .unit = "rpm", .high = 2700},
+    {.token = 724, .name = "rpm4", .description = "engine speed, engine 4", .unit = "rpm", .high = 2700},
     {.token = 773, .name = "avionics", .description = "avionics master switch", .format = Switch},
     {.token = 869, .name = "boom", .description = "refuelling boom, 0 retracted, 1 extended", .format = Switch},
     {.token = 883, .name = "deice.carb1", .description = "carburettor heat switch, engine 1", .format = Switch},
@@ -142,23 +155,113 @@ bool packedDigits(std::uint32_t value, int digits, int highestDigit) {
     return true;
 }
 
-[[noreturn]] void badValue(const Variable& v, std::string_view text, const std::string& want) {
-    throw std::invalid_argument("'" + std::string(text) + "' is not a value for " + std::string(v.name) + " (" + want +
-                                ")");
+// NAV2 without the hundreds digit, from hundredths of a megahertz: 11340 is 0x1340.
+double packedFrequency(int hundredths) {
+    const int whole = hundredths / 100 - 100, fraction = hundredths % 100;
+    return double((whole / 10) << 12 | (whole % 10) << 8 | (fraction / 10) << 4 | fraction % 10);
 }
 
-double parseNumber(std::string_view text, bool& ok) {
+std::string frequencyText(int hundredths) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%02d", hundredths / 100, hundredths % 100);
+    return text;
+}
+
+// `hint` follows the parenthesis: " (did you mean 30inHg?)".
+[[noreturn]] void badValue(const Variable& v, std::string_view text, const std::string& want,
+                           const std::string& hint = {}) {
+    throw std::invalid_argument("'" + std::string(text) + "' is not a value for " + std::string(v.name) + " (" + want +
+                                ")" + hint);
+}
+
+// A number and the unit written after it, with or without a space: "30", "30inHg", "30 inHg".
+struct Written {
+    double number;
+    std::string_view unit;
+};
+
+std::optional<Written> numberWithUnit(std::string_view text) {
     const std::string copy(text);
     char* end = nullptr;
     const double value = std::strtod(copy.c_str(), &end);
-    ok = !copy.empty() && end == copy.c_str() + copy.size();
-    return value;
+    if (copy.empty() || end == copy.c_str() || std::isspace(static_cast<unsigned char>(copy[0]))) return std::nullopt;
+    std::string_view unit = text.substr(std::size_t(end - copy.c_str()));
+    if (unit.starts_with(' ')) unit.remove_prefix(1);
+    return Written{value, unit};
 }
 
-std::string wantedNumber(const Variable& v) {
-    std::string want = "a number in " + std::string(v.unit.empty() ? "its units" : v.unit);
-    if (!v.rawUnit.empty()) want += ", or with a unit: 12" + std::string(v.unit) + ", 12" + std::string(v.rawUnit);
-    return want;
+// The units a number may carry: the display unit, the raw unit, and % of a tank.
+std::vector<std::string_view> unitsOf(const Variable& v) {
+    std::vector<std::string_view> units{v.unit};
+    if (!v.rawUnit.empty()) units.push_back(v.rawUnit);
+    if (v.capacity != 0) units.push_back("%");
+    return units;
+}
+
+[[noreturn]] void badNumber(const Variable& v, std::string_view text) {
+    const std::vector<std::string_view> units = unitsOf(v);
+    std::string want = "a number in " + std::string(v.unit);
+    for (std::size_t i = 1; i < units.size(); ++i) want += (i == 1 ? ", or 12" : ", 12") + std::string(units[i]);
+    // "30inhg": the same number with the unit nearest to the one written.
+    std::vector<std::string> known;
+    if (const auto written = numberWithUnit(text); written && !written->unit.empty()) {
+        const std::string number(text.substr(0, text.size() - written->unit.size()));
+        for (const std::string_view unit : units) known.push_back(number + std::string(unit));
+    }
+    badValue(v, text, want, didYouMean(text, known));
+}
+
+// The display value on the host's grain.
+double fromDisplay(const Variable& v, double display) {
+    const double raw = display * v.scale.raw / v.scale.display;
+    return v.whole ? std::round(raw) : raw;
+}
+
+// Checked on the raw value as it landed, against the ends as they land.
+std::optional<std::string> rangeWarning(const Variable& v, double raw) {
+    if (raw >= fromDisplay(v, v.low) && raw <= fromDisplay(v, v.high)) return std::nullopt;
+    return formatDisplayValue(v, raw) + " is outside the range of " + std::string(v.name) + ", " + rangeText(v);
+}
+
+ParsedValue parseNumber(const Variable& v, std::string_view text) {
+    const auto written = numberWithUnit(text);
+    if (!written) badNumber(v, text);
+    const auto [value, unit] = *written;
+    if (unit.empty() || unit == v.unit) {
+        const double raw = fromDisplay(v, value);
+        return {raw, 0, rangeWarning(v, raw)};
+    }
+    if (unit == v.rawUnit) return {value, 0, rangeWarning(v, value)};
+    if (unit == "%" && v.capacity != 0) {
+        if (value >= 0 && value <= 100) return {value / 100, v.capacity, std::nullopt};
+        return {value / 100, v.capacity,
+                number(value) + " % is outside the range of " + std::string(v.name) + ", 0 to 100 % of " +
+                    std::string(findVariable(v.capacity)->name)};
+    }
+    badNumber(v, text);
+}
+
+// 113.40: the hundredths the drums show must be a 50 kHz step from 108.00 to 117.95.
+ParsedValue parseFrequency(const Variable& v, std::string_view text) {
+    const auto written = numberWithUnit(text);
+    if (!written || !(written->unit.empty() || written->unit == v.unit))
+        badValue(v, text, "a frequency in MHz such as 113.40");
+    const double hundredths = std::round(written->number * 100);
+    if (!(hundredths >= std::round(v.low * 100) && hundredths <= std::round(v.high * 100)))
+        badValue(v, text, "NAV2 tunes " + rangeText(v) + " in steps of 0.05 MHz");
+    const int tuned = int(hundredths);
+    if (const int off = tuned % 5; off != 0)
+        badValue(v, text, "NAV2 tunes in steps of 0.05 MHz: " + frequencyText(tuned - off) + " or " +
+                              frequencyText(tuned - off + 5));
+    return {packedFrequency(tuned)};
+}
+
+ParsedValue parseSquawk(const Variable& v, std::string_view text) {
+    const bool digits = text.size() == 4 && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '7'; });
+    if (!digits) badValue(v, text, "four digits 0 to 7, such as 1200");
+    std::uint32_t code = 0;
+    for (const char c : text) code = code << 4 | std::uint32_t(c - '0');
+    return {double(code)};
 }
 
 }  // namespace
@@ -181,21 +284,28 @@ const KeyEvent* findKeyEvent(std::uint32_t id) {
     return found != std::end(kKeyEvents) ? &*found : nullptr;
 }
 
+const KeyEvent* findKeyEvent(std::string_view name) {
+    const auto found = std::ranges::find(kKeyEvents, name, &KeyEvent::name);
+    return found != std::end(kKeyEvents) ? &*found : nullptr;
+}
+
 std::string describeEffect(const KeyEvent& e) {
     const std::string name(findVariable(e.token)->name);
-    const std::string more = e.argument > 0 ? "up" : "down";
+    const std::string way = e.argument > 0 ? "up" : "down";
     std::string text;
     switch (e.effect) {
         case Effect::Toggle: text = "flips " + name + " between off and on"; break;
         case Effect::NextDigit:
             text = "advances digit " + std::to_string(4 - e.argument / 4) + " of " + name + " (0 to 7, wrapping)";
             break;
-        case Effect::StepMegahertz: text = "steps " + name + " " + more + " by 1 MHz (108 to 117, wrapping)"; break;
-        case Effect::StepFraction: text = "steps " + name + " " + more + " by 0.05 MHz (.00 to .95, wrapping)"; break;
-        case Effect::StepCourse: text = "turns " + name + " " + more + " by 1 degree (0 to 359, wrapping)"; break;
+        case Effect::StepMegahertz: text = "steps " + name + " " + way + " by 1 MHz (108 to 117, wrapping)"; break;
+        case Effect::StepFraction:
+            text = "steps " + name + " " + way + " by 0.05 MHz (.00 to .95, wrapping within the megahertz)";
+            break;
+        case Effect::StepCourse: text = "turns " + name + " " + way + " by 1 degree (0 to 359, wrapping)"; break;
         case Effect::StepFlaps:
-            text = "sets " + name + " to the next " + (e.argument > 0 ? "lower" : "higher") +
-                   " setting of 0, 20, 30, 40, 50";
+            text = "sets " + name + " to the next " + (e.argument > 0 ? "higher" : "lower") +
+                   " setting of 0, 20, 30, 40, 50, stopping at " + (e.argument > 0 ? "50" : "0");
             break;
         case Effect::MoveCowlFlaps:
             text = std::string("moves ") + name + (e.argument > 0 ? " open" : " shut") +
@@ -207,49 +317,22 @@ std::string describeEffect(const KeyEvent& e) {
     return text;
 }
 
-double parseDisplayValue(const Variable& v, std::string_view text) {
-    bool ok = false;
+ParsedValue parseDisplayValue(const Variable& v, std::string_view text) {
     switch (v.format) {
         case Switch:
-            if (text == "on" || text == "1") return 1;
-            if (text == "off" || text == "0") return 0;
+            if (text == "on" || text == "1") return {1};
+            if (text == "off" || text == "0") return {0};
             badValue(v, text, "on or off");
-        case Frequency: {
-            // 113.40 → megahertz 13 after the fixed 1, hundredths 40.
-            const double mhz = parseNumber(text, ok);
-            if (ok && mhz >= 100 && mhz < 200) {
-                const long hundredths = std::lround(mhz * 100) - 10000;
-                const long whole = hundredths / 100, fraction = hundredths % 100;
-                return double((whole / 10) << 12 | (whole % 10) << 8 | (fraction / 10) << 4 | fraction % 10);
-            }
-            badValue(v, text, "a frequency in MHz such as 113.40");
-        }
-        case Squawk: {
-            const bool digits = text.size() == 4 && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '7'; });
-            if (!digits) badValue(v, text, "four digits 0 to 7, such as 1200");
-            std::uint32_t code = 0;
-            for (const char c : text) code = code << 4 | std::uint32_t(c - '0');
-            return code;
-        }
+        case Frequency: return parseFrequency(v, text);
+        case Squawk: return parseSquawk(v, text);
         case Number: break;
     }
-    const auto withUnit = [&](std::string_view unit) {
-        return !unit.empty() && text.size() > unit.size() && text.ends_with(unit);
-    };
-    if (withUnit(v.rawUnit)) {
-        const double raw = parseNumber(text.substr(0, text.size() - v.rawUnit.size()), ok);
-        if (ok) return raw;
-    } else {
-        const std::string_view bare = withUnit(v.unit) ? text.substr(0, text.size() - v.unit.size()) : text;
-        const double display = parseNumber(bare, ok);
-        if (ok) return fromDisplay(v, display);
-    }
-    badValue(v, text, wantedNumber(v));
+    return parseNumber(v, text);
 }
 
 double toDisplay(const Variable& v, double raw) {
     switch (v.format) {
-        case Number: return raw / v.perDisplay;
+        case Number: return raw * v.scale.display / v.scale.raw;
         case Switch: return raw != 0 ? 1 : 0;
         case Frequency: {
             const std::uint32_t p = packed(raw);
@@ -263,22 +346,15 @@ double toDisplay(const Variable& v, double raw) {
     return raw;
 }
 
-double fromDisplay(const Variable& v, double display) {
+std::string rangeText(const Variable& v) {
+    char text[48];
     switch (v.format) {
-        case Number: return display * v.perDisplay;
-        case Switch: return display != 0 ? 1 : 0;
-        case Frequency: {
-            char text[32];
-            std::snprintf(text, sizeof text, "%.2f", display);
-            return parseDisplayValue(v, text);
-        }
-        case Squawk: {
-            char text[32];
-            std::snprintf(text, sizeof text, "%04ld", std::lround(display));
-            return parseDisplayValue(v, text);
-        }
+        case Switch: return "off or on";
+        case Frequency: std::snprintf(text, sizeof text, "%.2f to %.2f MHz", v.low, v.high); return text;
+        case Squawk: std::snprintf(text, sizeof text, "%04.0f to %04.0f", v.low, v.high); return text;
+        case Number: break;
     }
-    return display;
+    return number(v.low) + " to " + number(v.high) + " " + std::string(v.unit);
 }
 
 std::string formatDisplayValue(const Variable& v, double raw) {

@@ -22,13 +22,19 @@ constexpr int kTicksPerSecond = 18;
 
 // How a variable's raw value reads in display units.
 enum class Format {
-    Number,     // display = raw / perDisplay
+    Number,     // display = raw × scale.display / scale.raw
     Switch,     // 0 off, anything else on
     Frequency,  // NAV2: packed decimal without the hundreds digit, 0x1340 = 113.40
     Squawk,     // transponder: four packed digits 0 to 7, 0x1200 = 1200
 };
 
 enum class Power { None, Battery, Avionics };  // what a key event's answer needs, where the panel has the switch
+
+// `raw` host units make `display` display units: gear legs keep 16383 for 100 %.
+// Two whole numbers, so that the ends of a range convert exactly.
+struct Scale {
+    double raw = 1, display = 1;
+};
 
 struct Variable {
     std::uint32_t token;
@@ -37,8 +43,10 @@ struct Variable {
     Format format = Format::Number;
     std::string_view unit = {};     // display unit
     std::string_view rawUnit = {};  // the host's unit, where it differs
-    double perDisplay = 1;          // raw units in one display unit
-    double low = 0, high = 1;       // the usual range, in display units
+    Scale scale = {};
+    bool whole = false;             // the host keeps whole numbers: a display value rounds to the nearest
+    double low = 0, high = 1;       // what the aircraft shows, in display units
+    std::uint32_t capacity = 0;     // a quantity also given in percent of this variable (a tank's capacity)
 };
 
 // How the simulation answers a key event.
@@ -67,20 +75,33 @@ std::span<const KeyEvent> keyEvents();
 const Variable* findVariable(std::uint32_t token);
 const Variable* findVariable(std::string_view name);
 const KeyEvent* findKeyEvent(std::uint32_t id);
+const KeyEvent* findKeyEvent(std::string_view name);
 
-// "flips battery between off and on", from the key event's effect.
+// "sets flaps to the next higher setting of 0, 20, 30, 40, 50", from the key event's effect.
 std::string describeEffect(const KeyEvent& event);
 
-// A value a person typed for a variable, in its display unit (or with a unit
-// suffix: "30inHg", "2121.98psf", "75%"), as the raw value the host keeps.
-// Throws std::invalid_argument saying what is wrong.
-double parseDisplayValue(const Variable& variable, std::string_view text);
+// A value a person typed, as the host keeps it.
+struct ParsedValue {
+    double raw = 0;
+    std::uint32_t shareOf = 0;           // when set, `raw` is a fraction of that variable's value ("50%" of a tank)
+    std::optional<std::string> warning = {};  // the value lies outside the variable's range, which it names
+};
 
-// The raw value in display units: "30 inHg", "on", "113.40", "1200", "12.5 nm".
+// A value in the variable's display unit, optionally written with it ("30",
+// "30inHg", "30 inHg"), in its raw unit ("2121.98psf"), or for a tank in percent
+// of its capacity ("50%"). Display values land on the host's grain (whole gear
+// positions, packed radio codes), and the range is checked on the value as
+// landed. Throws std::invalid_argument saying what the variable takes, for a
+// value its form cannot hold (a NAV2 fraction between the 50 kHz steps, a
+// squawk digit 8).
+ParsedValue parseDisplayValue(const Variable& variable, std::string_view text);
+
+// The raw value in display units: "30 inHg", "on", "113.40 MHz", "1200", "12.5 nm".
 std::string formatDisplayValue(const Variable& variable, double raw);
 // The same as a bare number in display units (for sliders and file names).
 double toDisplay(const Variable& variable, double raw);
-double fromDisplay(const Variable& variable, double display);
+// "10 to 70 inHg", "108.00 to 117.95 MHz", "0000 to 7777", "off or on".
+std::string rangeText(const Variable& variable);
 
 // The raw value as the host keeps it: "0x1340" for packed codes, the plain number otherwise.
 std::string formatRawValue(std::uint32_t token, double raw);

@@ -3,10 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "host/drawing/png.h"
 #include "host/panel/text_file.h"
+#include "host/reader/near_names.h"
 
 namespace host {
 namespace {
@@ -70,6 +72,16 @@ std::optional<std::uint32_t> token(std::string_view text) {
     return value;
 }
 
+std::string notAVariable(std::string_view name) {
+    const std::string quoted = "'" + std::string(name) + "'";
+    if (findKeyEvent(name) != nullptr)
+        return quoted + " is a key event, not a variable (`panelhost click <gauge or panel> " + std::string(name) +
+               "` clicks the area that sends it)";
+    std::vector<std::string> names;
+    for (const Variable& v : variables()) names.emplace_back(v.name);
+    return quoted + " is not a variable (a name from `panelhost vars`, or a token number)" + didYouMean(name, names);
+}
+
 }  // namespace
 
 double parseValue(std::string_view text) {
@@ -85,11 +97,10 @@ Assignment parseAssignment(std::string_view variable, std::string_view value) {
     const std::string shown = std::string(variable) + "=" + std::string(value);
     if (const auto number = token(variable)) return {*number, parseValue(value), shown};
     const Variable* known = findVariable(variable);
-    if (known == nullptr)
-        throw ScenarioError("'" + std::string(variable) +
-                            "' is not a variable (a name from `panelhost vars`, or a token number)");
+    if (known == nullptr) throw ScenarioError(notAVariable(variable));
     try {
-        return {known->token, parseDisplayValue(*known, value), shown};
+        const ParsedValue parsed = parseDisplayValue(*known, value);
+        return {known->token, parsed.raw, shown, parsed.shareOf, parsed.warning ? shown + ": " + *parsed.warning : ""};
     } catch (const std::invalid_argument& error) {
         throw ScenarioError(error.what());
     }
@@ -99,6 +110,24 @@ Assignment parseAssignment(std::string_view text) {
     const auto equals = text.find('=');
     if (equals == std::string_view::npos) throw ScenarioError("'" + std::string(text) + "' is not NAME=VALUE");
     return parseAssignment(text.substr(0, equals), text.substr(equals + 1));
+}
+
+void applyAssignments(const std::vector<Assignment>& assignments, Variables& variables) {
+    // Every value is found before any is set, so a refused share sets nothing.
+    std::map<std::uint32_t, double> values;
+    for (const Assignment& a : assignments)
+        if (a.shareOf == 0) values[a.token] = a.value;
+    for (const Assignment& a : assignments) {
+        if (a.shareOf == 0) continue;
+        const Variable& whole = *findVariable(a.shareOf);
+        const double capacity = values.contains(whole.token) ? values[whole.token] : variables.get(whole.token);
+        if (!(capacity > 0))
+            throw ScenarioError(a.shown + ": " + std::string(whole.name) + " is not set (" +
+                                formatDisplayValue(whole, capacity) + "); set it alongside or first, or give " +
+                                std::string(findVariable(a.token)->name) + " in " + std::string(whole.unit));
+        values[a.token] = a.value * capacity;
+    }
+    for (const auto& [token, value] : values) variables.set(token, value);
 }
 
 std::string readVariableNames(const Panel& panel) {
@@ -126,6 +155,8 @@ Scenario parseScenario(std::string_view text, const std::string& shownName, cons
         for (const auto& [key, value] : document.items())
             if (key != "set" && key != "steps") throw ScenarioError("unknown key \"" + key + "\" (set or steps)");
         if (document.contains("set")) scenario.initial = assignments(document["set"]);
+        for (const Assignment& a : scenario.initial)
+            if (!a.warning.empty()) scenario.warnings.push_back(shownName + ": " + a.warning);
         if (!document.contains("steps")) return scenario;
         if (!document["steps"].is_array()) throw ScenarioError("\"steps\" is a list of steps");
         std::size_t number = 0;
@@ -136,6 +167,10 @@ Scenario parseScenario(std::string_view text, const std::string& shownName, cons
             } catch (const ScenarioError& error) {
                 throw ScenarioError("step " + std::to_string(number) + ": " + error.what());
             }
+            if (const auto* set = std::get_if<SetStep>(&scenario.steps.back()))
+                for (const Assignment& a : set->assignments)
+                    if (!a.warning.empty())
+                        scenario.warnings.push_back(shownName + ": step " + std::to_string(number) + ": " + a.warning);
         }
     } catch (const json::exception& error) {
         throw ScenarioError(shownName + ": " + withoutTag(error.what()));
@@ -150,11 +185,11 @@ Scenario readScenario(const std::filesystem::path& file) {
 }
 
 void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& report) {
-    for (const Assignment& a : scenario.initial) panel.variables().set(a.token, a.value);
+    applyAssignments(scenario.initial, panel.variables());
     panel.tick();
     for (const ScenarioStep& step : scenario.steps) {
         if (const auto* set = std::get_if<SetStep>(&step)) {
-            for (const Assignment& a : set->assignments) panel.variables().set(a.token, a.value);
+            applyAssignments(set->assignments, panel.variables());
         } else if (const auto* click = std::get_if<ClickStep>(&step)) {
             const ClickResult result = click->gauge.empty() ? panel.click(click->x, click->y)
                                                             : panel.clickGauge(click->gauge, click->x, click->y);

@@ -13,8 +13,10 @@
 //   }
 //
 // Variables go by catalogue name with values in display units (a number, or a
-// string with a unit: "30inHg", "2121.98psf", "on", "113.40", "1200"), or by
-// token number with raw values (numbers, or strings such as "0x1340" or "nan").
+// string with a unit: "30inHg", "2121.98psf", "on", "113.40", "1200", a tank in
+// "50%" of its capacity), or by token number with raw values, unchecked
+// (numbers, or strings such as "0x1340" or "nan"). A display value outside the
+// variable's range is set and warned of; one its form cannot hold is refused.
 // File names are relative to the scenario file. A click at a gauge the panel
 // does not have is skipped, so one named state serves any panel.
 #pragma once
@@ -39,8 +41,10 @@ struct ScenarioError : std::runtime_error {
 
 struct Assignment {
     std::uint32_t token;
-    double value;  // raw
+    double value;  // raw; a fraction of the variable `shareOf` where that is set
     std::string shown;  // as written, for messages
+    std::uint32_t shareOf = 0;
+    std::string warning = {};  // "mp1=300inHg: 300 inHg is outside the range of mp1, 10 to 70 inHg"
 };
 
 // "NAME=VALUE" or "TOKEN=VALUE", as given to --set.
@@ -48,6 +52,11 @@ Assignment parseAssignment(std::string_view text);
 Assignment parseAssignment(std::string_view variable, std::string_view value);
 // A raw value: a number, 0x hexadecimal, nan or inf.
 double parseValue(std::string_view text);
+
+// Sets the variables. A share ("fuel.left=50%") is of its capacity as it stands
+// once the others are set, so a capacity set alongside counts; a capacity of 0
+// (not yet set) refuses it with a ScenarioError.
+void applyAssignments(const std::vector<Assignment>& assignments, Variables& variables);
 
 // The assignments naming a variable that nothing on the panel reads; throws
 // ScenarioError naming them and the variables that are read.
@@ -73,6 +82,7 @@ using ScenarioStep = std::variant<SetStep, ClickStep, AdvanceStep, RenderStep>;
 struct Scenario {
     std::vector<Assignment> initial;
     std::vector<ScenarioStep> steps;
+    std::vector<std::string> warnings;  // one line each, naming the file and the assignment
 };
 
 Scenario readScenario(const std::filesystem::path& file);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "host/reader/bytes.h"
+#include "host/reader/near_names.h"
 #include "host/reader/text.h"
 
 namespace host {
@@ -72,11 +73,28 @@ struct Headers {
     std::vector<Section> sections;
 };
 
+// " (did you mean vorn_RPM_1.gau?)": the name with .gau added where that
+// exists, else the nearest gauge files in the folder it was looked for in.
+std::string nearGaugeFiles(const std::filesystem::path& file) {
+    constexpr std::size_t kMostLookedAt = 4096;  // a folder of gauges holds dozens
+    std::error_code error;
+    std::filesystem::path named = file;
+    if (!file.has_extension() && std::filesystem::is_regular_file(named += ".gau", error))
+        return didYouMean(named.filename().string(), std::vector{named.filename().string()});
+    std::vector<std::string> names;
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    for (std::filesystem::directory_iterator entry(folder, error), end;
+         !error && entry != end && names.size() < kMostLookedAt; entry.increment(error))
+        if (entry->path().extension() == ".gau") names.push_back(entry->path().filename().string());
+    std::ranges::sort(names);  // equally near ones in name order, whatever order the folder lists them in
+    return didYouMean(named.filename().string(), names);
+}
+
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& file, std::string_view name) {
     // Asking for the size first also turns away directories and missing files with a plain message.
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
-    if (error || !std::filesystem::exists(status)) fail(name, "cannot read: no such file");
+    if (error || !std::filesystem::exists(status)) fail(name, "cannot read: no such file" + nearGaugeFiles(file));
     if (std::filesystem::is_directory(status)) fail(name, "cannot read: it is a directory");
     if (!std::filesystem::is_regular_file(status)) fail(name, "cannot read: not a regular file");
     const std::uintmax_t size = std::filesystem::file_size(file, error);

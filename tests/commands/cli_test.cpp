@@ -196,6 +196,27 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
         {"info " + rpm + " extra", 2, "usage: panelhost info"},
         {"frobnicate", 2, "unknown command 'frobnicate'"},
         {"help frobnicate", 2, "no help on 'frobnicate'"},
+        // Did you mean: gauge files, variables, units, key events, commands and options.
+        {"render " + shellWord(fs::path(kGauges) / "vorn_RPM1.gau") + " -o x.png", 1,
+         "vorn_RPM1.gau: cannot read: no such file (did you mean vorn_RPM_1.gau"},
+        {"render " + shellWord(fs::path(kGauges) / "vorn_RPM_1") + " -o x.png", 1,
+         "vorn_RPM_1: cannot read: no such file (did you mean vorn_RPM_1.gau?)"},
+        {"render " + rpm + " --set RPM1=1 -o x.png", 2, "'RPM1' is not a variable (a name from `panelhost vars`, or a "
+                                                       "token number) (did you mean rpm1"},
+        {"render " + rpm + " --set mp1=30inhg -o x.png", 2, "(a number in inHg, or 12psf) (did you mean 30inHg?)"},
+        {"render " + rpm + " --set flaps.down=1 -o x.png", 2, "'flaps.down' is a key event, not a variable"},
+        {"click " + gauge("PropOSKflaps") + " flaps.dwn", 2,
+         "no click area here sends 'flaps.dwn' (did you mean flaps.down or flaps.up?); the areas send flaps.down, "
+         "flaps.up"},
+        {"rendr", 2, "unknown command 'rendr' (did you mean render?)"},
+        {"help rendr", 2, "no help on 'rendr' (a command, scenario or values) (did you mean render?)"},
+        {"render " + rpm + " --scenaro s.json -o x.png", 2,
+         "render takes no option --scenaro (did you mean --scenario?)"},
+        // What a variable's form cannot hold, and a share of a tank with no capacity.
+        {"render " + gauge("osknav2") + " --set nav2=113.42 -o x.png", 2,
+         "'113.42' is not a value for nav2 (NAV2 tunes in steps of 0.05 MHz: 113.40 or 113.45)"},
+        {"render " + gauge("PropOSKLeftFuel") + " --set fuel.left=50% -o x.png", 2,
+         "fuel.left=50%: fuel.left.capacity is not set (0 gal); set it alongside or first, or give fuel.left in gal"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -207,6 +228,47 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(dir / "x.png"));
     }
+}
+
+// A value the aircraft cannot show is still set, for trying a needle's stops, with one line naming the range.
+TEST_F(Cli, ValuesOutsideTheRangeAreSetWithAWarning) {
+    const Run r = run("render " + gauge("vorn_MP_1") + " --set mp1=300inHg -o mp.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "panelhost: warning: --set mp1=300inHg: 300 inHg is outside the range of mp1, 10 to 70 inHg\n");
+    host::Panel stopped(test::gaugePath("vorn_MP_1"), {test::emptyDir()});
+    stopped.variables().set(391, 300 * 70.7328);
+    EXPECT_EQ(readPng(dir / "mp.png"), stopped.picture());
+
+    std::ofstream(dir / "fast.json") << R"({"set": {"rpm1": 3000}, "steps": [{"set": {"rpm1": "2800rpm"}}]})";
+    const Run scenario = run("render " + gauge("vorn_RPM_1") + " --scenario fast.json -o rpm.png");
+    ASSERT_EQ(scenario.status, 0) << scenario.err;
+    EXPECT_EQ(scenario.err,
+              "panelhost: warning: fast.json: rpm1=3000: 3000 rpm is outside the range of rpm1, 0 to 2700 rpm\n"
+              "panelhost: warning: fast.json: step 1: rpm1=2800rpm: 2800 rpm is outside the range of rpm1, 0 to 2700 "
+              "rpm\n");
+}
+
+// Gear legs at 100 % are the 16383 the indicator compares with: three greens.
+TEST_F(Cli, DisplayValuesDrawAsTheRawValuesTheyLandOn) {
+    const struct {
+        std::string gauge, typed, raw;
+    } cases[] = {
+        {"vorn_gear_pos", "--set gear.left=100 --set gear.nose=100 --set gear.right=100",
+         "--set 333=16383 --set 332=16383 --set 334=16383"},
+        {"PropOSKLeftFuel", "--set fuel.left=50% --set fuel.left.capacity=400", "--set 304=200 --set 292=400"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(run("render " + gauge(c.gauge) + " " + c.typed + " -o typed.png").status, 0) << c.gauge;
+        ASSERT_EQ(run("render " + gauge(c.gauge) + " " + c.raw + " -o raw.png").status, 0) << c.gauge;
+        EXPECT_EQ(readPng(dir / "typed.png"), readPng(dir / "raw.png")) << c.gauge;
+    }
+}
+
+TEST_F(Cli, ClickFindsAnAreaByTheKeyEventItSends) {
+    const Run r = run("click " + gauge("PropOSKflaps") + " flaps.down --set flaps=20");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("key event 65758 flaps.down (value 0)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("variable 907 flaps: 20 deg -> 30 deg"), std::string::npos) << r.out;
 }
 
 // Help teaches: every option explained, the value formats, an example.
@@ -367,6 +429,23 @@ TEST_F(Cli, VarsListsEveryVariableThePanelReadsByNameWithUnitsAndReaders) {
     EXPECT_EQ(byToken[391]["name"], "mp1");
     EXPECT_EQ(byToken[391]["unit"], "inHg");
     EXPECT_EQ(byToken[391]["readers"], nlohmann::json::array({"vorn_MP_1"}));
+    // The range is what the aircraft shows; the needles, what their scale tables can show, in display units.
+    const struct {
+        std::uint32_t token;
+        nlohmann::json range, needles;
+    } ranges[] = {
+        {391, {10, 70}, {{{"gauge", "vorn_MP_1"}, {"range", {10, 70}}}}},
+        {700, {0, 2700}, {{{"gauge", "vorn_RPM_1"}, {"range", {500, 2700}}}}},
+        {61, {0, 400}, {{{"gauge", "vorn_ASI"}, {"range", {40, 400}}}}},
+        {63, {40, 300}, {{{"gauge", "vorn_ASI"}, {"range", {40, 300}}}}},
+        {362, {0, 100}, {{{"gauge", "vorn_cowl_flap_pos"}, {"range", {0, 100}}}}},
+    };
+    for (const auto& r : ranges) {
+        EXPECT_EQ(byToken[r.token]["range"], r.range) << r.token;
+        EXPECT_EQ(byToken[r.token]["needles"], r.needles) << r.token;
+    }
+    EXPECT_EQ(byToken[304]["percentOf"], "fuel.left.capacity");
+    EXPECT_FALSE(byToken[304].contains("needles"));  // the fuel needles show a quotient, bound to no variable
     EXPECT_EQ(byToken[364]["unit"], "on/off");
     EXPECT_EQ(byToken[27]["unit"], "MHz");
     for (const auto& v : vars["variables"]) EXPECT_FALSE(v["name"].is_null()) << v.dump();  // all catalogued
@@ -375,9 +454,13 @@ TEST_F(Cli, VarsListsEveryVariableThePanelReadsByNameWithUnitsAndReaders) {
     for (const char* event : {"battery.toggle", "cowlflaps.open", "flaps.up", "xpdr.digit4.next", "deice.carb4.toggle"})
         EXPECT_TRUE(events.contains(event)) << event;
 
-    const Run text = run("vars " + gauge("vorn_MP_1"));
-    EXPECT_NE(text.out.find("mp1"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("inHg"), std::string::npos) << text.out;
+    const Run text = run("vars " + gauge("vorn_RPM_1"));
+    EXPECT_NE(text.out.find("  rpm1                     700  rpm     0 to 2700        500 to 2700  vorn_RPM_1; "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(run("vars " + gauge("PropOSKflaps")).out.find(
+                  "flaps.down                   65758  sent by PropOSKflaps; sets flaps to the next higher setting"),
+              std::string::npos);
 }
 
 TEST_F(Cli, RenderOfAPanelGoesOnPastAGaugeThatCannotRun) {
@@ -403,9 +486,32 @@ TEST_F(Cli, InfoNamesWhatItShowsAndRunsNothing) {
     const Run r = run("info " + gauge("vorn_MP_1"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("needle bitmap 0x1100 at 131,124 pivot 35,9, 391 mp1"), std::string::npos) << r.out;
-    const Run json = run("info " + gauge("oskxpnd") + " --run --json");
+    // The face's size, and the line that places the gauge at it.
+    EXPECT_NE(r.out.find("face: 256 x 256; placed at that size in a panel.cfg window section:\n"
+                         "  gauge00=vorn_MP_1!vorn_MP_1, 0, 0, 256, 256\n"),
+              std::string::npos)
+        << r.out;
+    // Cursors and mouse flags by name.
+    EXPECT_NE(run("info " + gauge("qelt_bat_mstr")).out.find("3,2 73x128, cursor switch, mouse flags bit 29\n"),
+              std::string::npos);
+    const Run json = run("info " + gauge("osknav2") + " --run --json");
     ASSERT_EQ(json.status, 0) << json.err;
-    const auto description = nlohmann::json::parse(json.out);
+    const auto nav2 = nlohmann::json::parse(json.out);
+    EXPECT_EQ(nav2["face"], nlohmann::json({{"width", 249},
+                                            {"height", 141},
+                                            {"panelConfigLine", "gauge00=osknav2!osknav2, 0, 0, 249, 141"}}));
+    std::vector<nlohmann::json> children;
+    for (const auto& rect : nav2["mouseRects"])
+        if (rect["kind"] == "child") children.push_back(rect);
+    ASSERT_EQ(children.size(), 7u);
+    EXPECT_EQ(children[0]["cursor"], 2);  // the megahertz knob's left half
+    EXPECT_EQ(children[0]["cursorName"], "decrement");
+    EXPECT_EQ(children[1]["cursorName"], "increment");
+    EXPECT_EQ(children[4]["mouseFlags"], "0x20200000");  // the course knob's left half
+    EXPECT_EQ(children[4]["mouseFlagNames"], nlohmann::json::array({"bit 29", "bit 21"}));
+    const Run xpdr = run("info " + gauge("oskxpnd") + " --run --json");
+    ASSERT_EQ(xpdr.status, 0) << xpdr.err;
+    const auto description = nlohmann::json::parse(xpdr.out);
     EXPECT_EQ(description["mouseRects"][2]["at"], nlohmann::json::array({77, 55, 42, 45}));
     EXPECT_EQ(description["elements"]["children"][0]["y"]["variable"]["name"], "xpdr");
     // Reading runs nothing: the entry that would refuse to load is never called.

@@ -1,5 +1,7 @@
 // Clicks on the workbench: hit-testing through nested parents and gaps, the
 // simulation's answers to the key events, and the picture following them.
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "host/panel/click_report.h"
@@ -160,6 +162,33 @@ TEST(Simulation, AnswersStepTheirVariables) {
         for (std::size_t i = 0; i < c.events.size(); ++i) {
             simulation.answer(c.events[i]);
             EXPECT_EQ(variables.get(c.token), c.after[i]) << "after event " << c.events[i];
+        }
+    }
+}
+
+// Each key event's description says which way its answer goes, and from the
+// middle of its range the answer goes that way.
+TEST(Simulation, EachKeyEventDoesWhatItsDescriptionSays) {
+    const std::map<std::uint32_t, double> middles = {{27, 0x1340}, {28, 180}, {38, 0x3333}, {362, 0.5}, {907, 20}};
+    for (const host::KeyEvent& e : host::keyEvents()) {
+        const std::string said = host::describeEffect(e);
+        SCOPED_TRACE(std::string(e.name) + ": " + said);
+        host::Variables variables;
+        host::Simulation simulation(variables);
+        const host::Variable& v = *host::findVariable(e.token);
+        variables.set(e.token, middles.contains(e.token) ? middles.at(e.token) : 0);
+        const double before = host::toDisplay(v, variables.get(e.token));
+        simulation.answer(e.id);
+        for (int i = 0; i < host::kTicksPerSecond; ++i) simulation.tick();  // what moves over time
+        const double after = host::toDisplay(v, variables.get(e.token));
+        const auto says = [&](const char* word) { return said.find(word) != std::string::npos; };
+        if (says("flips")) {
+            EXPECT_EQ(after, 1);
+        } else if (says(" up ") || says("higher") || says("advances") || says(" open")) {
+            EXPECT_GT(after, before);
+        } else {
+            ASSERT_TRUE(says(" down ") || says("lower") || says(" shut"));
+            EXPECT_LT(after, before);
         }
     }
 }

@@ -108,6 +108,25 @@ struct ConfigCase {
     std::string error;  // empty: reads
 };
 
+// Fuel in percent is of its tank's capacity as it stands once the values set
+// with it are in; with no capacity yet it is refused, and nothing is set.
+TEST(Assignments, FuelInPercentIsOfTheTanksCapacity) {
+    Panel panel(test::gaugePath("PropOSKLeftFuel"), {test::emptyDir()});
+    host::applyAssignments({host::parseAssignment("fuel.left=50%"), host::parseAssignment("fuel.left.capacity=400")},
+                           panel.variables());
+    EXPECT_EQ(panel.variables().get(304), 200.0);
+    panel.picture();
+    EXPECT_EQ(needleValue(panel, "PropOSKLeftFuel"), 0.5);
+    host::applyAssignments({host::parseAssignment("fuel.left=25%")}, panel.variables());
+    EXPECT_EQ(panel.variables().get(304), 100.0);
+
+    Panel empty(test::gaugePath("PropOSKLeftFuel"), {test::emptyDir()});
+    EXPECT_THROW(host::applyAssignments({host::parseAssignment("fuel.left=50%"), host::parseAssignment("304=7")},
+                                        empty.variables()),
+                 host::ScenarioError);
+    EXPECT_EQ(empty.variables().get(304), 0.0);
+}
+
 TEST(PanelConfig, ReadsTheSimulatorsFormatAndNamesWhatIsWrong) {
     const ConfigCase cases[] = {
         {"[Window Titles]\nWindow00=Main\n\n[Window00]\nsize_mm=800,600 // design size\nposition=0\n"

@@ -60,8 +60,9 @@ void fillBox(Image& canvas, int x, int y, int width, int height, Pixel colour) {
 
 void drawText(Image& canvas, int x, int y, std::string_view text, int scale, Pixel ink) {
     constexpr Pixel kPaper{0, 0, 0, 0};  // unlike any ink, which is opaque
-    Image lettering(labelWidth(text) + 1, 9, kPaper);  // the label font: 7 pixels high and a margin
-    drawLabel(lettering, 0, 0, text, ink, kPaper);
+    const std::vector<std::string> lines{std::string(text)};
+    Image lettering(labelWidth(lines), labelHeight(lines), kPaper);
+    drawLabel(lettering, 0, 0, lines, ink, kPaper);
     const int left = x - lettering.width * scale / 2, top = y - lettering.height * scale / 2;
     for (int ly = 0; ly < lettering.height; ++ly)
         for (int lx = 0; lx < lettering.width; ++lx)
