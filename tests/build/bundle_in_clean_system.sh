@@ -14,7 +14,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 if [ ! -e "$system.complete" ]; then
-    rm -rf "$system"
+    # Never into what an interrupted debootstrap left mounted there.
+    rm -rf --one-file-system "$system"
     start=$SECONDS
     if ! debootstrap --variant=minbase --include=qemu-user "$suite" "$system" "$mirror" >"$system.log" 2>&1; then
         tail -20 "$system.log"
