@@ -11,7 +11,7 @@ file(REMOVE_RECURSE ${SCRATCH_DIR})
 file(MAKE_DIRECTORY ${SCRATCH_DIR})
 
 function(panelhost)
-    execute_process(COMMAND ${QEMU} -L / ${PANELHOST} ${ARGN} WORKING_DIRECTORY ${SCRATCH_DIR}
+    execute_process(COMMAND ${QEMU} ${PANELHOST} ${ARGN} WORKING_DIRECTORY ${SCRATCH_DIR}
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
     if(NOT status EQUAL 0)
         message(FATAL_ERROR "panelhost ${ARGN} under qemu-i386: exit ${status}\n${out}${err}")
