@@ -53,6 +53,9 @@ RunnerSettings& runnerSettings() {
 
 RunnerPool::RunnerPool(RunnerSettings settings) : settings_(settings), launch_(runnerLaunch()) {
     launch_.sandbox = settings.sandbox;
+    if (const auto missing = settings.sandbox ? sandboxMissing() : std::nullopt)
+        throw std::runtime_error("cannot sandbox gauge code here: " + *missing +
+                                 "; install bubblewrap, or run gauges you trust unsandboxed with --no-sandbox");
 }
 
 RunnerPool::~RunnerPool() = default;

@@ -6,7 +6,7 @@
 #   bundle_in_clean_system.sh CMAKE BUILD_DIR SYSTEM_DIR MIRROR SUITE
 set -euo pipefail
 cmake=$1 build=$2 system=$3 mirror=$4 suite=$5
-options=()  # what every panelhost run in the system is given
+options=(--no-sandbox)  # the system has no bubblewrap: gauges run unsandboxed only when asked
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "making and entering a Debian system needs root"
@@ -56,6 +56,13 @@ png_size() {
     fi
     od -An -tu4 --endian=big -j16 -N8 "$1" | awk '{print $1 "," $2}'
 }
+
+# Without bubblewrap, and not told to run unsandboxed, it says so in one line and runs nothing.
+if refusal=$(in_system bin/panelhost render --panel panel.cfg -o /tmp/p.png 2>&1) ||
+    [[ "$refusal" != *"cannot sandbox gauge code here"*"--no-sandbox"* ]]; then
+    echo "without bubblewrap, render did not refuse to run gauges unsandboxed: $refusal"
+    exit 1
+fi
 
 in_system bin/panelhost render --panel panel.cfg "${options[@]}" -o /tmp/p.png
 size=$(png_size "$system/tmp/p.png")
