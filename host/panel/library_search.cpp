@@ -70,8 +70,10 @@ std::string LibrarySearch::notFound(std::string_view library) const {
         for (const auto& entry : fs::directory_iterator(folder, error))
             if (isLibrary(entry.path())) inFolder.push_back(entry.path().stem().string());
         std::ranges::sort(inFolder);
+        // A name in two folders, in whatever case, is one library: the one found first.
         for (std::string& name : inFolder)
-            if (std::ranges::find(known, name) == known.end()) known.push_back(std::move(name));
+            if (std::ranges::none_of(known, [&](const std::string& k) { return sameNoCase(k, name); }))
+                known.push_back(std::move(name));
     }
     return printable(library) + ": no such library in " + where + didYouMean(library, known);
 }

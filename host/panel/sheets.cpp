@@ -67,15 +67,23 @@ FaceSize windowSize(const PanelConfig& config, const PanelWindow& window, const 
     return checkedSheetSize(config, window, boxAround(gauges), "the box around its gauges");
 }
 
-// The sheet's colour with the bitmap over it at the sheet's size, black transparent.
+// The sheet's colour with the bitmap over it at the sheet's size, pure black
+// transparent. Transparency is keyed before the bitmap is stretched, so that
+// its cut edges blend into the sheet's colour rather than into black.
 Image sheetBackground(const PanelWindow& window, FaceSize size, const Image* bitmap) {
     Image out(size.width, size.height, window.backgroundColour.value_or(kPanelColour));
     if (bitmap == nullptr) return out;
-    const Image fitted = bitmap->width == size.width && bitmap->height == size.height
-                             ? *bitmap
-                             : scaled(*bitmap, size.width, size.height);
-    for (std::size_t i = 0; i < out.pixels.size(); ++i)
-        if (!isTransparent(fitted.pixels[i])) out.pixels[i] = {fitted.pixels[i].r, fitted.pixels[i].g, fitted.pixels[i].b, 255};
+    Image keyed = *bitmap;
+    for (Pixel& p : keyed.pixels) p.a = isTransparent(p) ? 0 : 255;
+    const Image fitted = scaled(keyed, size.width, size.height);  // colours weighted by their alpha: black is 0, 0, 0
+    auto over = [](std::uint8_t top, std::uint8_t under, int alpha) {
+        return std::uint8_t(top + (under * (255 - alpha) + 127) / 255);
+    };
+    for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+        const Pixel& top = fitted.pixels[i];
+        Pixel& under = out.pixels[i];
+        under = {over(top.r, under.r, top.a), over(top.g, under.g, top.a), over(top.b, under.b, top.a), 255};
+    }
     return out;
 }
 
