@@ -144,7 +144,9 @@ int run(std::span<char*> args) {
     const bool asJson = a.flag("--json");
     const std::vector<std::string> files = filesNamed(a.positional);
     std::size_t errors = 0, warnings = 0;
-    json report{{"checks", checksJson(checks())}, {"configChecks", checksJson(configChecks())}, {"files", json::array()}};
+    json report{{"checks", checksJson(checks())},
+                {"configChecks", checksJson(configChecks())},
+                {"files", json::array()}};
     for (const std::string& file : files) {
         json found = json::array();
         for (const Finding& finding : findingsIn(file, gaugesFolders)) {

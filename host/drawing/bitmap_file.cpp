@@ -17,7 +17,8 @@ Image decodeBitmapFile(std::span<const std::uint8_t> bytes, const std::string& n
     if (bytes.size() < kFileHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
         throw LoadError(name + ": not a bitmap file (no BM signature)");
     const std::size_t rowsAt = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | std::size_t(bytes[13]) << 24;
-    if (rowsAt < kFileHeaderSize) throw LoadError(name + ": rows at " + std::to_string(rowsAt) + ", inside the file header");
+    if (rowsAt < kFileHeaderSize)
+        throw LoadError(name + ": rows at " + std::to_string(rowsAt) + ", inside the file header");
     return decodeBitmap(bytes.subspan(kFileHeaderSize), name, rowsAt - kFileHeaderSize);
 }
 

@@ -70,7 +70,8 @@ struct ConfigLint {
 
     void report(std::string_view check, int line, std::string message) {
         const auto found = std::ranges::find(kConfigChecks, check, &Check::name);
-        if (found == std::end(kConfigChecks)) throw std::logic_error("no configuration check named " + std::string(check));
+        if (found == std::end(kConfigChecks))
+            throw std::logic_error("no configuration check named " + std::string(check));
         findings.push_back({found->severity, std::string(check), "", 0, "", std::move(message), line});
     }
 
@@ -134,19 +135,19 @@ void checkTitles(ConfigLint& lint) {
     std::vector<const WindowTitle*> titles;
     for (const WindowTitle& title : config.titles) {
         titles.push_back(&title);
-        const auto section = std::ranges::find_if(config.windows, [&](const PanelWindow& w) {
-            return lowered(w.section) == title.key;
-        });
+        const auto section =
+            std::ranges::find_if(config.windows, [&](const PanelWindow& w) { return lowered(w.section) == title.key; });
         if (section == config.windows.end())
-            lint.report("window-titles", title.line, title.key + "=" + printable(title.title) + " names no [" +
-                                                         title.key + "] section");
+            lint.report("window-titles", title.line,
+                        title.key + "=" + printable(title.title) + " names no [" + title.key + "] section");
     }
     std::ranges::sort(titles, {}, &WindowTitle::number);
     for (std::size_t i = 0; i < titles.size(); ++i)
         if (titles[i]->number != int(i)) {
             lint.report("window-titles", titles[i]->line,
-                        titles[i]->key + " follows a gap: the simulator opens windows from window00 up to the first "
-                                         "missing number");
+                        titles[i]->key +
+                            " follows a gap: the simulator opens windows from window00 up to the first "
+                            "missing number");
             break;
         }
 }
@@ -203,16 +204,17 @@ void checkPlacements(ConfigLint& lint, const Sheet& sheet) {
         const int kept = std::max(1, int(std::lround(double(*p.width) * face->height / face->width)));
         if (std::abs(*p.height - kept) > 1)
             lint.report("proportions", p.line,
-                        printable(p.library) + " placed " + sizeText(*p.width, *p.height) + " is stretched: its face is " +
-                            sizeText(face->width, face->height) + ", so " + sizeText(*p.width, kept) +
-                            " keeps its proportions");
+                        printable(p.library) + " placed " + sizeText(*p.width, *p.height) +
+                            " is stretched: its face is " + sizeText(face->width, face->height) + ", so " +
+                            sizeText(*p.width, kept) + " keeps its proportions");
     }
 }
 
 void checkSheets(ConfigLint& lint, const std::map<std::string, Image>& backgrounds) {
     std::vector<Sheet> sheets;
     try {
-        sheets = panelSheets(lint.config, [&](const GaugePlacement& g) { return lint.faceOf(g); }, backgrounds);
+        const FaceOf faceOf = [&](const GaugePlacement& g) { return lint.faceOf(g); };
+        sheets = panelSheets(lint.config, faceOf, backgrounds);
     } catch (const ConfigError& error) {
         lint.report("limits", error.line, error.problem);
         return;
@@ -221,7 +223,8 @@ void checkSheets(ConfigLint& lint, const std::map<std::string, Image>& backgroun
     const std::size_t windows = lint.config.windows.size();
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const bool vcockpit = i >= windows;
-        checkSheetSize(lint, sheets[i], vcockpit ? lint.config.vcockpits[i - windows] : lint.config.windows[i], vcockpit);
+        checkSheetSize(lint, sheets[i], vcockpit ? lint.config.vcockpits[i - windows] : lint.config.windows[i],
+                       vcockpit);
         checkPlacements(lint, sheets[i]);
     }
 }

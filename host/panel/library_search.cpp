@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kExtensions[] = {".gau", ".dll"};  // in the order they are tried
 
 bool isLibrary(const fs::path& file) {
-    return std::ranges::any_of(kExtensions, [&](std::string_view e) { return sameNoCase(file.extension().string(), e); });
+    return std::ranges::any_of(kExtensions,
+                               [&](std::string_view e) { return sameNoCase(file.extension().string(), e); });
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ std::optional<std::int64_t> whole(std::string_view text) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || end != text.data() + text.size()) return std::nullopt;
     if (error == std::errc::result_out_of_range)
-        return text.front() == '-' ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        return text.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                   : std::numeric_limits<std::int64_t>::max();
     if (error != std::errc()) return std::nullopt;
     return value;
 }
@@ -73,8 +74,10 @@ public:
             if (named != config_.titles.end()) window.title = named->title;
         }
         auto placesGauges = [](const PanelWindow& w) { return !w.gauges.empty(); };
-        if (std::ranges::none_of(config_.windows, placesGauges) && std::ranges::none_of(config_.vcockpits, placesGauges))
-            throw ConfigError(config_.file + ": places no gauge (no gaugeNN= line in a [WindowNN] or [VcockpitNN] section)");
+        if (std::ranges::none_of(config_.windows, placesGauges) &&
+            std::ranges::none_of(config_.vcockpits, placesGauges))
+            throw ConfigError(config_.file +
+                              ": places no gauge (no gaugeNN= line in a [WindowNN] or [VcockpitNN] section)");
         return std::move(config_);
     }
 
@@ -128,7 +131,8 @@ private:
         std::vector<PanelWindow>& sections = kind_ == SectionKind::Window ? config_.windows : config_.vcockpits;
         if (sections.size() == kMaxWindows)
             beyond("[" + printable(name) + "]: more than " + std::to_string(kMaxWindows) + " such sections");
-        PanelWindow window{.section = name, .line = line_, .number = sectionNumber(*digits, "[" + printable(name) + "]")};
+        PanelWindow window{
+            .section = name, .line = line_, .number = sectionNumber(*digits, "[" + printable(name) + "]")};
         sections.push_back(std::move(window));
     }
 
@@ -222,7 +226,8 @@ private:
 
     // Where and whether the simulator opens the window: kept as given, checked no further.
     void readPosition(PanelWindow& window, std::string_view value) const {
-        if (const auto position = whole(value); position && *position >= 0 && *position <= 99) window.position = int(*position);
+        if (const auto position = whole(value); position && *position >= 0 && *position <= 99)
+            window.position = int(*position);
     }
     void readVisible(PanelWindow& window, std::string_view value) const { window.visible = value != "0"; }
     void readIdent(PanelWindow& window, std::string_view value) const { window.ident = value; }
@@ -238,7 +243,8 @@ private:
         const std::vector<std::string_view> names = split(fields[0], '!');
         if (names.size() != 2 || names[0].empty() || names[1].empty())
             fail(shown + ": '" + printable(fields[0]) + "' is not <library>!<gauge>");
-        if (!plainName(names[0])) fail(shown + ": the library must be a plain file name, not '" + printable(names[0]) + "'");
+        if (!plainName(names[0]))
+            fail(shown + ": the library must be a plain file name, not '" + printable(names[0]) + "'");
         GaugePlacement out{.library = std::string(names[0]),
                            .gauge = std::string(names[1]),
                            .x = coordinate(fields[1], shown, "x"),
@@ -260,15 +266,16 @@ private:
 };
 
 const Parser::KeyReader Parser::kKeys[] = {
-    {"size_mm", true, true, &Parser::readSize},
-    {"file", true, false, &Parser::readFile},
-    {"file_1024", true, false, &Parser::readFile1024},
-    {"background_color", true, true, &Parser::readColour},
-    {"position", true, false, &Parser::readPosition},
-    {"visible", true, false, &Parser::readVisible},
-    {"ident", true, false, &Parser::readIdent},
-    {"pixel_size", false, true, &Parser::readPixelSize},
-    {"texture", false, true, &Parser::readTexture},
+    // key              window  vcockpit
+    {"size_mm",          true,  true,  &Parser::readSize},
+    {"file",             true,  false, &Parser::readFile},
+    {"file_1024",        true,  false, &Parser::readFile1024},
+    {"background_color", true,  true,  &Parser::readColour},
+    {"position",         true,  false, &Parser::readPosition},
+    {"visible",          true,  false, &Parser::readVisible},
+    {"ident",            true,  false, &Parser::readIdent},
+    {"pixel_size",       false, true,  &Parser::readPixelSize},
+    {"texture",          false, true,  &Parser::readTexture},
 };
 
 void Parser::readKey(const std::string& key, std::string_view value) {

@@ -33,17 +33,19 @@ namespace host {
 // allocate without bound: a number beyond these is an error at its line.
 inline constexpr std::size_t kMaxWindows = 64;  // [WindowNN] sections, and as many [VcockpitNN]
 inline constexpr std::size_t kMaxGaugesPerSection = 1000;
-inline constexpr std::int64_t kMaxSectionNumber = 999;  // NN in WindowNN, VcockpitNN, gaugeNN
-inline constexpr std::int64_t kMaxSide = 16384;         // pixels a side of a window, texture or gauge
+inline constexpr std::int64_t kMaxSectionNumber = 999;                  // NN in WindowNN, VcockpitNN, gaugeNN
+inline constexpr std::int64_t kMaxSide = 16384;                         // pixels a side of a window, texture or gauge
 inline constexpr std::int64_t kMaxSheetPixels = std::int64_t{1} << 26;  // of a window or texture
-inline constexpr std::int64_t kMaxCoordinate = 16384;   // how far from the corner a gauge may be placed
+inline constexpr std::int64_t kMaxCoordinate = 16384;                   // how far from the corner a gauge may be placed
 
 // One line: "<file>:<line>: what is wrong", or "<file>: what is wrong".
 struct ConfigError : std::runtime_error {
     explicit ConfigError(const std::string& what) : std::runtime_error(what) {}
     ConfigError(const std::string& file, int line, const std::string& problem, bool beyondLimit = false)
         : std::runtime_error(file + ":" + std::to_string(line) + ": " + problem),
-          line(line), problem(problem), beyondLimit(beyondLimit) {}
+          line(line),
+          problem(problem),
+          beyondLimit(beyondLimit) {}
 
     int line = 0;         // 0: about the file as a whole
     std::string problem;  // without the file and line
@@ -55,18 +57,18 @@ struct GaugePlacement {
     std::string gauge;    // the gauge inside it
     int x = 0, y = 0;
     std::optional<int> width = {}, height = {};
-    int line = 0;    // where the file places it
-    int number = 0;  // NN of gaugeNN
+    int line = 0;                 // where the file places it
+    int number = 0;               // NN of gaugeNN
     std::string parameters = {};  // the parameter string, as written
 };
 
 // A [WindowNN] or [VcockpitNN] section.
 struct PanelWindow {
-    std::string section;  // "Window00", as written
+    std::string section;                           // "Window00", as written
     std::optional<std::pair<int, int>> size = {};  // size_mm: the design size, in the pixels gauges are placed in
     std::vector<GaugePlacement> gauges = {};
-    int line = 0;    // of the section's header
-    int number = 0;  // NN
+    int line = 0;                       // of the section's header
+    int number = 0;                     // NN
     std::optional<int> widthOnly = {};  // size_mm with one number: the height follows the background's proportions
     std::optional<Pixel> backgroundColour = {};  // background_color
     std::map<std::string, int> keys = {};        // every key read, in lower case, with its line
@@ -98,8 +100,8 @@ struct Duplicate {
 };
 
 struct PanelConfig {
-    std::string file;  // as given
-    std::vector<PanelWindow> windows;    // [WindowNN], in the file's order
+    std::string file;                         // as given
+    std::vector<PanelWindow> windows;         // [WindowNN], in the file's order
     std::vector<PanelWindow> vcockpits = {};  // [VcockpitNN]
     std::vector<WindowTitle> titles = {};     // [Window Titles]
     std::vector<Duplicate> duplicates = {};

@@ -59,10 +59,12 @@ FaceSize windowSize(const PanelConfig& config, const PanelWindow& window, const 
                     const std::vector<SheetGauge>& gauges) {
     if (window.size) return {window.size->first, window.size->second};
     if (window.widthOnly && bitmap)
-        return checkedSheetSize(config, window,
-                                {*window.widthOnly, std::llround(double(*window.widthOnly) * bitmap->height / bitmap->width)},
-                                "its bitmap's proportions");
-    if (window.widthOnly) return checkedSheetSize(config, window, {*window.widthOnly, boxAround(gauges).second}, "its gauges");
+        return checkedSheetSize(
+            config, window,
+            {*window.widthOnly, std::llround(double(*window.widthOnly) * bitmap->height / bitmap->width)},
+            "its bitmap's proportions");
+    if (window.widthOnly)
+        return checkedSheetSize(config, window, {*window.widthOnly, boxAround(gauges).second}, "its gauges");
     if (bitmap) return {bitmap->width, bitmap->height};
     return checkedSheetSize(config, window, boxAround(gauges), "the box around its gauges");
 }
@@ -104,7 +106,8 @@ Sheet vcockpitSheet(const PanelConfig& config, const PanelWindow& vcockpit, cons
     const auto given = vcockpit.size ? vcockpit.size : vcockpit.pixelSize;
     const FaceSize design = given ? FaceSize{given->first, given->second}
                                   : checkedSheetSize(config, vcockpit, boxAround(gauges), "the box around its gauges");
-    const FaceSize texture = vcockpit.pixelSize ? FaceSize{vcockpit.pixelSize->first, vcockpit.pixelSize->second} : design;
+    const FaceSize texture =
+        vcockpit.pixelSize ? FaceSize{vcockpit.pixelSize->first, vcockpit.pixelSize->second} : design;
     auto across = [&](int at) { return int(std::lround(double(at) * texture.width / design.width)); };
     auto down = [&](int at) { return int(std::lround(double(at) * texture.height / design.height)); };
     for (SheetGauge& g : gauges) {
@@ -164,8 +167,7 @@ Image drawSheets(std::span<const Sheet> sheets, std::span<const Image> drawn) {
         const Image& sheet = drawn[i];
         if (sheet.width != sheets[i].background.width || sheet.height != sheets[i].background.height)
             throw std::logic_error("sheet " + sheets[i].section + " drawn at another size than its own");
-        for (int y = 0; y < sheet.height; ++y)
-            std::copy_n(&sheet.at(0, y), sheet.width, &picture.at(left, top + y));
+        for (int y = 0; y < sheet.height; ++y) std::copy_n(&sheet.at(0, y), sheet.width, &picture.at(left, top + y));
     }
     return picture;
 }

@@ -29,9 +29,9 @@ struct SheetGauge {
 };
 
 struct Sheet {
-    std::string section;  // "Window00", "VCockpit01", as written
-    std::string title;    // a window's title, a virtual cockpit's texture; else the section
-    Image background;     // the sheet before its gauges: its size, its colour and its bitmap
+    std::string section;             // "Window00", "VCockpit01", as written
+    std::string title;               // a window's title, a virtual cockpit's texture; else the section
+    Image background;                // the sheet before its gauges: its size, its colour and its bitmap
     std::vector<SheetGauge> gauges;  // in the order the section places them
     bool sizedByGauges = false;      // no size_mm, pixel_size or background: the box around its gauges
 };

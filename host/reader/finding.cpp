@@ -15,7 +15,8 @@ std::string located(const Finding& f) {
 }  // namespace
 
 std::string Finding::line(const std::string& file) const {
-    return where(file) + (severity == Severity::Error ? "error" : "warning") + ": " + located(*this) + " [" + check + "]";
+    return where(file) + (severity == Severity::Error ? "error" : "warning") + ": " + located(*this) + " [" + check +
+           "]";
 }
 
 std::string Finding::rejection(const std::string& file) const { return where(file) + located(*this); }

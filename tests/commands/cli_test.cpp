@@ -322,7 +322,8 @@ TEST_F(Cli, LintChecksPanelConfigurationsAndTheFoldersHoldingThem) {
         std::string out;
     };
     const Case cases[] = {
-        {"lint " + proportions + " --gauges " + shellWord(kGauges), 0, stretched + "1 file checked: 0 errors, 1 warning\n"},
+        {"lint " + proportions + " --gauges " + shellWord(kGauges), 0,
+         stretched + "1 file checked: 0 errors, 1 warning\n"},
         {"lint --strict " + proportions + " --gauges " + shellWord(kGauges), 1,
          stretched + "1 file checked: 0 errors, 1 warning\n"},
         {"lint " + libraries, 1,
@@ -341,7 +342,8 @@ TEST_F(Cli, LintChecksPanelConfigurationsAndTheFoldersHoldingThem) {
     EXPECT_EQ(noFolder.status, 1);
     EXPECT_EQ(noFolder.err, "panelhost: nowhere: no such folder (--gauges)\n");
 
-    const auto report = nlohmann::json::parse(run("lint --json " + proportions + " --gauges " + shellWord(kGauges)).out);
+    const auto report =
+        nlohmann::json::parse(run("lint --json " + proportions + " --gauges " + shellWord(kGauges)).out);
     EXPECT_EQ(report["files"][0]["findings"][0],
               nlohmann::json({{"severity", "warning"},
                               {"check", "proportions"},

@@ -109,9 +109,7 @@ TEST(BitmapFile, WhatIsNotSuchABitmapIsOneErrorNamingIt) {
 TEST(BitmapFile, FilesMissingFoldersAndOversizedFilesAreRefusedBeforeReading) {
     const fs::path dir = fs::temp_directory_path() / ("bitmap-file-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    {
-        std::ofstream(dir / "huge.bmp") << "BM";
-    }
+    std::ofstream(dir / "huge.bmp") << "BM";
     fs::resize_file(dir / "huge.bmp", host::kMaxBitmapFileSize + 1);
     const std::pair<fs::path, std::string> cases[] = {
         {dir / "missing.bmp", ": cannot read: No such file or directory"},

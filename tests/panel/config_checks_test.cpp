@@ -47,7 +47,8 @@ TEST(ConfigChecks, EachCheckFindsItsFaultAndNothingElse) {
          {"cfg:4: warning: window03=Overhead names no [window03] section [window-titles]",
           "cfg:4: warning: window03 follows a gap: the simulator opens windows from window00 up to the first missing "
           "number [window-titles]",
-          "cfg:10: warning: [Window01] is not named in [Window Titles]: the simulator does not open it [window-titles]"}},
+          "cfg:10: warning: [Window01] is not named in [Window Titles]: the simulator does not open it "
+          "[window-titles]"}},
         {"libraries",
          {"cfg:7: error: vorn_asl: no such library in " + kPanels.string() + "/, " + gauges +
           " (did you mean vorn_ASI?) [libraries]"}},
@@ -74,7 +75,8 @@ TEST(ConfigChecks, EachCheckFindsItsFaultAndNothingElse) {
         EXPECT_EQ(lines(findings), c.findings);
         checked.insert(c.check);
     }
-    for (const host::Check& check : host::configChecks()) EXPECT_TRUE(checked.contains(std::string(check.name))) << check.name;
+    for (const host::Check& check : host::configChecks())
+        EXPECT_TRUE(checked.contains(std::string(check.name))) << check.name;
 }
 
 TEST(ConfigChecks, TheFixtureAircraftChecksCleanWithItsLibrariesBesideIt) {

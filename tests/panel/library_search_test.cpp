@@ -40,7 +40,7 @@ TEST_F(LibrarySearch, ThePanelFolderThenGaugesBesideItThenEachFolderGivenInOrder
     const std::vector<fs::path> folders{root / "panel", root / "panel" / "gauges", root / "extra1", root / "extra2"};
     EXPECT_EQ(libraries.folders(), folders);  // those that exist
     const std::pair<const char*, const char*> cases[] = {
-        {"vorn_asi", "panel/Vorn_ASI.GAU"},            // before gauges/vorn_asi.gau
+        {"vorn_asi", "panel/Vorn_ASI.GAU"},             // before gauges/vorn_asi.gau
         {"VORN_RPM_1", "panel/gauges/vorn_RPM_1.dll"},  // before extra1/vorn_RPM_1.gau
         {"both", "panel/both.gau"},                     // .gau before .dll
         {"OskXpnd", "extra1/oskxpnd.gau"},
@@ -70,7 +70,7 @@ TEST_F(LibrarySearch, AFileByNameInAnyCaseTheExactOneFirst) {
     EXPECT_EQ(host::fileNamed(root / "panel", "BOTH.GAU"), root / "panel" / "both.gau");
     EXPECT_EQ(host::fileNamed(root / "panel", "both.DLL"), root / "panel" / "both.DLL");
     EXPECT_EQ(host::fileNamed(root / "panel", "Both.Dll"), root / "panel" / "both.DLL");  // the first by name
-    EXPECT_EQ(host::fileNamed(root / "panel", "gauges"), std::nullopt);                    // a folder
+    EXPECT_EQ(host::fileNamed(root / "panel", "gauges"), std::nullopt);                   // a folder
     EXPECT_EQ(host::fileNamed(root / "nowhere", "both.gau"), std::nullopt);
 }
 

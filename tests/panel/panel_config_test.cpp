@@ -47,7 +47,8 @@ TEST(PanelConfigReading, TheFixtureAircraftAsAuthorsWriteIt) {
                                                        {"gauge00", 24},
                                                        {"gauge01", 25}}));
     const host::GaugePlacement& transponder = radios.gauges[0];
-    EXPECT_EQ(std::tuple(transponder.library, transponder.gauge, transponder.x, transponder.y), std::tuple("OSKXPND", "oskxpnd", 5, 5));
+    EXPECT_EQ(std::tuple(transponder.library, transponder.gauge, transponder.x, transponder.y),
+              std::tuple("OSKXPND", "oskxpnd", 5, 5));
 
     const host::PanelWindow& vc = config.vcockpits[0];
     EXPECT_EQ(vc.section, "Vcockpit01");
@@ -76,7 +77,7 @@ TEST(PanelConfigReading, TheFirstOfAKeyOrSectionIsReadAndTheOthersKeptAside) {
     ASSERT_EQ(config.windows[0].gauges.size(), 1u);
     EXPECT_EQ(config.windows[0].gauges[0].library, "a");
     EXPECT_EQ(config.windows[0].background, "big.bmp");  // the larger picture wherever it is given
-    EXPECT_EQ(config.windows[0].title, "Main; left");     // ';' starts a comment only at the start of a line
+    EXPECT_EQ(config.windows[0].title, "Main; left");    // ';' starts a comment only at the start of a line
     const std::vector<std::tuple<std::string, int, int>> expected{
         {"gauge00", 3, 2}, {"[window00]", 6, 1}, {"window00", 10, 9}};
     std::vector<std::tuple<std::string, int, int>> duplicates;
@@ -120,12 +121,13 @@ std::string numberedGauges(int count) {
 
 TEST(PanelConfigReading, CountsAndSizesBeyondTheLimitsAreRefusedAtTheirLine) {
     const Refusal cases[] = {
-        {"[Window00]\nsize_mm=16385,10\n", "panel.cfg:2: size_mm=16385,10: width 16385 is beyond the limit of 16384 pixels",
-         true},
+        {"[Window00]\nsize_mm=16385,10\n",
+         "panel.cfg:2: size_mm=16385,10: width 16385 is beyond the limit of 16384 pixels", true},
         {"[Window00]\nsize_mm=16384,16384\n",
          "panel.cfg:2: size_mm=16384,16384: 268435456 pixels are beyond the limit of 67108864", true},
         {"[Window00]\ngauge00=a!a, 99999999999999999999, 0\n",
-         "panel.cfg:2: gauge00=a!a, 99999999999999999999, 0: x 99999999999999999999 is beyond the limit of 16384 pixels "
+         "panel.cfg:2: gauge00=a!a, 99999999999999999999, 0: x 99999999999999999999 is beyond the limit of 16384 "
+         "pixels "
          "either way",
          true},
         {"[Window00]\ngauge00=a!a, 0, 0, 4294967297\n", "width 4294967297 is beyond the limit of 16384 pixels", true},
@@ -133,8 +135,8 @@ TEST(PanelConfigReading, CountsAndSizesBeyondTheLimitsAreRefusedAtTheirLine) {
         {"[Window00]\ngauge1000=a!a, 0, 0\n", "panel.cfg:2: gauge1000: number 1000 is beyond 999", true},
         {"[Window00]\n" + numberedGauges(1001), "panel.cfg:1002: gauge1000: more than 1000 gauges in [Window00]", true},
         {"[Window00]\ngauge00=a!a, 0, 0, 0\n", "panel.cfg:2: gauge00=a!a, 0, 0, 0: width must be above 0", false},
-        {"[Window00]\nbackground_color=1,2\n", "panel.cfg:2: background_color=1,2: want red, green, blue, each 0 to 255",
-         false},
+        {"[Window00]\nbackground_color=1,2\n",
+         "panel.cfg:2: background_color=1,2: want red, green, blue, each 0 to 255", false},
         {"[Vcockpit01]\nsize_mm=512\n", "panel.cfg:2: size_mm=512: want width, height", false},
         {"[Window00]\nsize_mm=300,tall\n", "panel.cfg:2: size_mm=300,tall: height 'tall' is not a whole number", false},
         {"[Window00]\ngauge00=a!a, 1\n",

@@ -20,8 +20,10 @@ const fs::path kAircraft = fs::path(FIXTURE_SOURCE_DIR) / "aircraft" / "panel" /
 
 // The faces of the fixture aircraft's libraries, by lower-case name.
 std::optional<FaceSize> fixtureFace(const host::GaugePlacement& g) {
-    const std::map<std::string, FaceSize> faces{{"vorn_asi", {256, 256}},   {"vorn_rpm_1", {256, 256}},
-                                                {"oskxpnd", {249, 141}},    {"qelt_bat_mstr", {80, 135}},
+    const std::map<std::string, FaceSize> faces{{"vorn_asi", {256, 256}},
+                                                {"vorn_rpm_1", {256, 256}},
+                                                {"oskxpnd", {249, 141}},
+                                                {"qelt_bat_mstr", {80, 135}},
                                                 {"vorn_mp_1", {256, 256}}};
     const auto found = faces.find(host::lowered(g.library));
     return found != faces.end() ? std::optional(found->second) : std::nullopt;
@@ -68,7 +70,7 @@ TEST(Sheets, TheFixtureAircraftsWindowsAndTexture) {
 
 struct SizeCase {
     std::string name;
-    std::string section;                   // the window, with a 4 x 2 background "bg" where file=bg is given
+    std::string section;  // the window, with a 4 x 2 background "bg" where file=bg is given
     std::pair<int, int> size;
     std::tuple<int, int, int, int> gauge;  // the first gauge's box
     bool sizedByGauges;
@@ -77,15 +79,27 @@ struct SizeCase {
 TEST(Sheets, AWindowsSizeAndItsGaugesPlaces) {
     const SizeCase cases[] = {
         {"size_mm", "size_mm=300,200\ngauge00=vorn_ASI!vorn_ASI, 10, 20\n", {300, 200}, {10, 20, 256, 256}, false},
-        {"width alone keeps the face's proportions", "size_mm=300,200\ngauge00=qelt_bat_mstr!qelt_bat_mstr,0,0,40\n",
-         {300, 200}, {0, 0, 40, 68}, false},
+        {"width alone keeps the face's proportions",
+         "size_mm=300,200\ngauge00=qelt_bat_mstr!qelt_bat_mstr,0,0,40\n",
+         {300, 200},
+         {0, 0, 40, 68},
+         false},
         {"the background's size", "file=bg\ngauge00=vorn_ASI!vorn_ASI, 0, 0, 2, 1\n", {4, 2}, {0, 0, 2, 1}, false},
-        {"size_mm's width, the background's proportions", "file=bg\nsize_mm=40\ngauge00=vorn_ASI!vorn_ASI, 0, 0\n",
-         {40, 20}, {0, 0, 256, 256}, false},
-        {"the box around the gauges", "gauge00=vorn_ASI!vorn_ASI, 10, 0\ngauge01=vorn_ASI!vorn_ASI, 0, 300, 50\n",
-         {266, 350}, {10, 0, 256, 256}, true},
-        {"a library not read", "size_mm=300,200\ngauge00=missing!missing, 5, 5\n", {300, 200},
-         {5, 5, host::kUnknownFaceSide, host::kUnknownFaceSide}, false},
+        {"size_mm's width, the background's proportions",
+         "file=bg\nsize_mm=40\ngauge00=vorn_ASI!vorn_ASI, 0, 0\n",
+         {40, 20},
+         {0, 0, 256, 256},
+         false},
+        {"the box around the gauges",
+         "gauge00=vorn_ASI!vorn_ASI, 10, 0\ngauge01=vorn_ASI!vorn_ASI, 0, 300, 50\n",
+         {266, 350},
+         {10, 0, 256, 256},
+         true},
+        {"a library not read",
+         "size_mm=300,200\ngauge00=missing!missing, 5, 5\n",
+         {300, 200},
+         {5, 5, host::kUnknownFaceSide, host::kUnknownFaceSide},
+         false},
     };
     const std::map<std::string, host::Image> backgrounds{{"Window00", host::Image(4, 2, Pixel{9, 9, 9, 255})}};
     for (const SizeCase& c : cases) {
@@ -119,8 +133,9 @@ TEST(Sheets, SizesFoundFromGaugesOrBitmapsAreHeldToTheLimits) {
         host::panelSheets(config, fixtureFace, {});
         FAIL() << "laid out";
     } catch (const host::ConfigError& error) {
-        EXPECT_STREQ(error.what(), "panel.cfg:1: [Window00]: its size from the box around its gauges, 32000 x 32000, "
-                                   "is beyond the limit of 16384 pixels a side and 67108864 in all");
+        EXPECT_STREQ(error.what(),
+                     "panel.cfg:1: [Window00]: its size from the box around its gauges, 32000 x 32000, "
+                     "is beyond the limit of 16384 pixels a side and 67108864 in all");
         EXPECT_TRUE(error.beyondLimit);
     }
     host::PanelConfig tall = config;
@@ -130,7 +145,8 @@ TEST(Sheets, SizesFoundFromGaugesOrBitmapsAreHeldToTheLimits) {
 
 TEST(Sheets, OnePictureEachSheetUnderItsTitle) {
     const host::PanelConfig config = host::readPanelConfig(kAircraft);
-    const std::vector<host::Sheet> sheets = host::panelSheets(config, fixtureFace, host::readBackgrounds(config).bySection);
+    const std::vector<host::Sheet> sheets =
+        host::panelSheets(config, fixtureFace, host::readBackgrounds(config).bySection);
     std::vector<host::Image> drawn;
     for (const host::Sheet& sheet : sheets) drawn.push_back(sheet.background);
     drawn[1].at(7, 3) = Pixel{255, 0, 255, 255};  // a gauge's pixel, say
@@ -162,7 +178,7 @@ TEST(Sheets, OnePictureEachSheetUnderItsTitle) {
 TEST(Sheets, AWindowByTitleIdentOrSectionATextureByName) {
     const host::PanelConfig config = host::readPanelConfig(kAircraft);
     const std::pair<const char*, const char*> cases[] = {
-        {"main panel", "Window00"}, {"RADIO_STACK", "WINDOW01"}, {"window01", "WINDOW01"},
+        {"main panel", "Window00"},   {"RADIO_STACK", "WINDOW01"},  {"window01", "WINDOW01"},
         {"$vc_gauges", "Vcockpit01"}, {"VCOCKPIT01", "Vcockpit01"},
     };
     for (const auto& [name, section] : cases) EXPECT_EQ(host::windowNamed(config, name).section, section) << name;
@@ -170,7 +186,8 @@ TEST(Sheets, AWindowByTitleIdentOrSectionATextureByName) {
         host::windowNamed(config, "Radio Stak");
         FAIL() << "found";
     } catch (const host::ConfigError& error) {
-        EXPECT_EQ(std::string(error.what()), kAircraft.string() + ": no window named 'Radio Stak' (did you mean Radio Stack or RADIO_STACK?)");
+        EXPECT_EQ(std::string(error.what()),
+                  kAircraft.string() + ": no window named 'Radio Stak' (did you mean Radio Stack or RADIO_STACK?)");
     }
     EXPECT_THROW(host::windowNamed(config, "overhead"), host::ConfigError);
 }
