@@ -61,9 +61,8 @@ struct LibraryRead {
     std::string problem;
 };
 
-// One configuration being checked: the file read, the libraries it names, and the findings so far.
+// One configuration being checked: as read, the libraries it names, and the findings so far.
 struct ConfigLint {
-    fs::path file;
     PanelConfig config;
     std::map<std::string, LibraryRead> libraries = {};  // by lower-case name
     std::vector<Finding> findings = {};
@@ -231,7 +230,7 @@ void checkSheets(ConfigLint& lint, const std::map<std::string, Image>& backgroun
 
 // A file that does not read: one finding, at its line where it has one.
 std::vector<Finding> unread(const fs::path& file, const ConfigError& error) {
-    ConfigLint lint{file, {}};
+    ConfigLint lint{{}};
     std::string message = error.line > 0 ? error.problem : error.what();
     if (error.line == 0 && message.starts_with(file.string() + ": ")) message.erase(0, file.string().size() + 2);
     lint.report(error.beyondLimit ? "limits" : "read", error.line, std::move(message));
@@ -243,7 +242,7 @@ std::vector<Finding> unread(const fs::path& file, const ConfigError& error) {
 std::span<const Check> configChecks() { return kConfigChecks; }
 
 std::vector<Finding> lintConfig(const fs::path& file, std::span<const fs::path> gaugesFolders) {
-    ConfigLint lint{file, {}};
+    ConfigLint lint{{}};
     try {
         lint.config = readPanelConfig(file);
     } catch (const ConfigError& error) {

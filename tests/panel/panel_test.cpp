@@ -169,6 +169,19 @@ TEST(PanelConfig, GaugesAreDrawnAndClickedWhereAndAsLargeAsPlaced) {
     EXPECT_EQ(panel.click(5, 5).gauge, nullptr);  // bare panel
 }
 
+// Until the panel draws sheets, a virtual cockpit's gauges go below the windows'.
+TEST(PanelConfig, AVirtualCockpitsGaugesArePlacedBelowTheWindows) {
+    const host::PanelConfig config = host::parsePanelConfig(
+        "[Vcockpit01]\nsize_mm=300,300\ngauge00=vorn_RPM_1!vorn_RPM_1, 0, 0\n"
+        "[Window00]\nsize_mm=100,140\ngauge00=qelt_bat_mstr!qelt_bat_mstr, 0, 0\n",
+        "panel.cfg");
+    Panel panel(config, GAUGE_DIR);
+    ASSERT_EQ(panel.gauges().size(), 2u);
+    EXPECT_EQ(panel.gauges()[0].name, "qelt_bat_mstr");
+    EXPECT_EQ(std::pair(panel.gauges()[1].x, panel.gauges()[1].y), std::pair(0, 150));
+    EXPECT_EQ(std::pair(panel.width(), panel.height()), std::pair(300, 450));
+}
+
 // A library that is missing, holds another gauge, or faults: reported, and the
 // rest of the panel loads, runs and draws.
 TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
