@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "host/reader/near_names.h"
@@ -47,8 +48,14 @@ std::vector<std::string> words(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> Arguments::value(const std::string& name) const {
-    const auto found = values.find(name);
-    return found != values.end() ? std::optional(found->second) : std::nullopt;
+    const auto [first, end] = values.equal_range(name);
+    return first != end ? std::optional(std::prev(end)->second) : std::nullopt;
+}
+
+std::vector<std::string> Arguments::valuesOf(const std::string& name) const {
+    std::vector<std::string> out;
+    for (auto [at, end] = values.equal_range(name); at != end; ++at) out.push_back(at->second);
+    return out;
 }
 
 int wholeNumber(std::string_view text, const std::string& what) {
@@ -94,7 +101,7 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
             if (*out.ticks < 1 || *out.ticks > kMaxTicks)
                 throw UsageError("--ticks must be 1 to " + std::to_string(kMaxTicks) + " (an hour)");
         } else {
-            out.values[name] = value;
+            out.values.emplace(name, value);
         }
     }
     return out;

@@ -25,12 +25,13 @@ struct UsageError : std::invalid_argument {
 struct Arguments {
     std::vector<std::string> positional;
     std::vector<Assignment> sets;               // --set, in order
-    std::map<std::string, std::string> values;  // the other options with a value, by name
+    std::multimap<std::string, std::string> values;  // the other options with a value, by name, in the order given
     std::optional<int> ticks;                   // --ticks
     std::set<std::string> flags;                // options without a value that were given, such as "--json"
 
     bool flag(const std::string& name) const { return flags.contains(name); }
-    std::optional<std::string> value(const std::string& name) const;
+    std::optional<std::string> value(const std::string& name) const;  // the last given
+    std::vector<std::string> valuesOf(const std::string& name) const;  // every one given, in order
 };
 
 int wholeNumber(std::string_view text, const std::string& what);

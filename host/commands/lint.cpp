@@ -1,6 +1,7 @@
-// panelhost lint: every check on every file named (a directory: each *.gau in
-// it), one line per finding and a summary, or all of it as JSON. Read from the
-// files alone; nothing of them runs.
+// panelhost lint: every check on every file named, gauge files and panel
+// configurations (a directory: each *.gau and the panel.cfg in it), one line
+// per finding and a summary, or all of it as JSON. Read from the files alone;
+// nothing of them runs.
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +11,8 @@
 #include "host/checks/checks.h"
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/panel/config_checks.h"
+#include "host/panel/library_search.h"
 #include "host/reader/text.h"
 
 namespace host::commands {
@@ -18,13 +21,16 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-constexpr const char* kUsage = "panelhost lint <file.gau>... | <dir> [--json] [--strict]";
+constexpr const char* kUsage = "panelhost lint <file.gau | panel.cfg | dir>... [--gauges DIR]... [--json] [--strict]";
 
 constexpr const char* kAbout =
-    "Checks gauge files from the files alone, running none of their code: one line per finding,\n"
-    "\"<file>: <severity>: <record> at <address> (<field>): <what is wrong> [<check>]\", then a summary;\n"
-    "--json gives the same as JSON. A directory means every *.gau in it. Exit status 0 when no check\n"
-    "finds an error, 1 when one does (with --strict also for a warning), 2 for bad usage.\n";
+    "Checks gauge files and panel configurations from the files alone, running none of their code:\n"
+    "one line per finding, then a summary; --json gives the same as JSON. A gauge's findings read\n"
+    "\"<file>: <severity>: <record> at <address> (<field>): <what is wrong> [<check>]\", a configuration's\n"
+    "\"<file>:<line>: <severity>: <what is wrong> [<check>]\". A directory means every *.gau and the\n"
+    "panel.cfg in it. A configuration's libraries are looked for in its own folder, in gauges/ beside\n"
+    "it, then in each --gauges DIR in order. Exit status 0 when no check finds an error, 1 when one\n"
+    "does (with --strict also for a warning), 2 for bad usage.\n";
 
 constexpr const char* kVersion610MouseLists =
     "A version-610 gauge hands its mouse list to the host only while it runs, so lint sees no mouse\n"
@@ -48,24 +54,33 @@ std::string wrapped(std::string_view text, std::size_t indent, std::size_t width
     return out + line;
 }
 
-// The help lists the checks from their table.
-std::string helpText() {
-    std::string text = std::string("usage: ") + kUsage + "\n\n" + kAbout + "\nchecks:\n";
-    for (const Check& c : checks()) {
+std::string checkList(std::span<const Check> table) {
+    std::string text;
+    for (const Check& c : table) {
         std::string head = "  " + std::string(c.name);
         head.resize(19, ' ');
         head += severityName(c.severity);
         head.resize(28, ' ');
         text += head + wrapped(c.what, 28, 80) + "\n";
     }
-    return text + "\n" + kVersion610MouseLists +
+    return text;
+}
+
+// The help lists the checks from their tables.
+std::string helpText() {
+    return std::string("usage: ") + kUsage + "\n\n" + kAbout + "\nchecks of a gauge file:\n" + checkList(checks()) +
+           "\n" + kVersion610MouseLists + "\nchecks of a panel configuration:\n" + checkList(configChecks()) +
            "\n"
            "Examples:\n"
            "  panelhost lint dist/gauges\n"
-           "  panelhost lint my_gauge.gau --strict --json\n";
+           "  panelhost lint my_gauge.gau --strict --json\n"
+           "  panelhost lint aircraft/panel/\n"
+           "  panelhost lint my/panel.cfg --gauges dist/gauges\n";
 }
 
-// The files named, each directory as the *.gau files in it, in order.
+bool isConfig(const std::string& file) { return sameNoCase(fs::path(file).extension().string(), ".cfg"); }
+
+// The files named, each directory as the *.gau files and the panel.cfg in it, in order.
 std::vector<std::string> filesNamed(const std::vector<std::string>& names) {
     std::vector<std::string> files;
     for (const std::string& name : names) {
@@ -78,17 +93,19 @@ std::vector<std::string> filesNamed(const std::vector<std::string>& names) {
         for (const auto& entry : fs::directory_iterator(name, error))
             if (entry.path().extension() == ".gau") inside.push_back(entry.path().string());
         std::ranges::sort(inside);
+        if (const auto config = fileNamed(name, "panel.cfg")) inside.push_back(config->string());
         if (inside.empty()) inside.push_back(name);  // to be reported
         files.insert(files.end(), inside.begin(), inside.end());
     }
     return files;
 }
 
-// A directory among the files is one that holds no .gau files.
-std::vector<Finding> findingsIn(const std::string& file) {
+// A directory among the files is one that holds no .gau files and no panel.cfg.
+std::vector<Finding> findingsIn(const std::string& file, std::span<const fs::path> gaugesFolders) {
     std::error_code error;
-    if (fs::is_directory(file, error)) return {{Severity::Error, "read", "", 0, "", "a directory with no .gau files"}};
-    return lintFile(file);
+    if (fs::is_directory(file, error))
+        return {{Severity::Error, "read", "", 0, "", "a directory with no .gau files and no panel.cfg"}};
+    return isConfig(file) ? lintConfig(file, gaugesFolders) : lintFile(file);
 }
 
 json findingJson(const Finding& f) {
@@ -98,13 +115,14 @@ json findingJson(const Finding& f) {
         out["address"] = hexAddress(f.address);
     }
     if (!f.field.empty()) out["field"] = f.field;
+    if (f.lineNumber > 0) out["line"] = f.lineNumber;
     out["message"] = f.message;
     return out;
 }
 
-json checksJson() {
+json checksJson(std::span<const Check> table) {
     json out = json::array();
-    for (const Check& c : checks())
+    for (const Check& c : table)
         out.push_back({{"name", c.name}, {"severity", severityName(c.severity)}, {"what", c.what}});
     return out;
 }
@@ -114,16 +132,24 @@ std::string counted(std::size_t count, const std::string& what) {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("lint", args, "--json --strict");
+    const Arguments a = parseArguments("lint", args, "--json --strict --gauges");
     if (a.positional.empty()) throw UsageError(std::string("usage: ") + kUsage);
+    std::vector<fs::path> gaugesFolders;
+    for (const std::string& folder : a.valuesOf("--gauges")) {
+        std::error_code error;
+        if (!fs::is_directory(folder, error)) throw std::runtime_error(folder + ": no such folder (--gauges)");
+        gaugesFolders.emplace_back(folder);
+    }
 
     const bool asJson = a.flag("--json");
     const std::vector<std::string> files = filesNamed(a.positional);
     std::size_t errors = 0, warnings = 0;
-    json report{{"checks", checksJson()}, {"files", json::array()}};
+    json report{{"checks", checksJson(checks())},
+                {"configChecks", checksJson(configChecks())},
+                {"files", json::array()}};
     for (const std::string& file : files) {
         json found = json::array();
-        for (const Finding& finding : findingsIn(file)) {
+        for (const Finding& finding : findingsIn(file, gaugesFolders)) {
             ++(finding.severity == Severity::Error ? errors : warnings);
             if (asJson)
                 found.push_back(findingJson(finding));
@@ -145,7 +171,7 @@ int run(std::span<char*> args) {
 
 }  // namespace
 
-const Command kLint{"lint", "check gauge files without running them: one line per finding, with its check",
+const Command kLint{"lint", "check gauge files and panel configurations without running them, one line a finding",
                     helpText(), run};
 
 }  // namespace host::commands

@@ -6,8 +6,8 @@
 
 namespace host {
 
-Image decodeBitmap(std::span<const std::uint8_t> dib, const std::string& what) {
-    const BitmapFormat format = readBitmapFormat(dib);
+Image decodeBitmap(std::span<const std::uint8_t> dib, const std::string& what, std::optional<std::size_t> pixelStart) {
+    const BitmapFormat format = readBitmapFormat(dib, pixelStart);
     if (!format.problem.empty()) throw LoadError(what + ": " + format.problem);
 
     // Palette entries and 24-bit pixels are stored blue, green, red.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -12,9 +13,11 @@ namespace host {
 class PeFile;
 
 // Decodes a device-independent bitmap as it lies in a bitmap resource (an info
-// header, a palette for 8 bits per pixel, then the rows). Uncompressed 24-bit
-// and 8-bit bitmaps, rows bottom-up or top-down. Throws LoadError naming `what`.
-Image decodeBitmap(std::span<const std::uint8_t> dib, const std::string& what);
+// header, a palette for 8 bits per pixel, then the rows, unless `pixelStart`
+// says where they are). Uncompressed 24-bit and 8-bit bitmaps, rows bottom-up
+// or top-down. Throws LoadError naming `what`.
+Image decodeBitmap(std::span<const std::uint8_t> dib, const std::string& what,
+                   std::optional<std::size_t> pixelStart = std::nullopt);
 
 // The bitmap resource with this number, in any language. Throws LoadError when
 // the gauge has none.

@@ -48,9 +48,13 @@ Panel::Panel(const PanelConfig& config, const std::filesystem::path& gaugesDir, 
     : options_(std::move(options)),
       runners_(options_.runners ? options_.runners : std::make_shared<RunnerPool>()),
       simulation_(variables_) {
-    // Windows one below another, each at its own size.
+    // Windows, then virtual cockpits, one below another, each at its own size.
+    std::vector<const PanelWindow*> sections;
+    for (const auto* kind : {&config.windows, &config.vcockpits})
+        for (const PanelWindow& section : *kind) sections.push_back(&section);
     int top = 0;
-    for (const PanelWindow& window : config.windows) {
+    for (const PanelWindow* section : sections) {
+        const PanelWindow& window = *section;
         const std::size_t first = gauges_.size();
         for (const GaugePlacement& g : window.gauges) {
             PlacedGauge placed{g.library, gaugesDir / (g.library + ".gau"), g.x, top + g.y};

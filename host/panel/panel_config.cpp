@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 
 #include "host/panel/text_file.h"
+#include "host/reader/text.h"
 
 namespace host {
 namespace {
-
-constexpr int kMaxCoordinate = 1 << 15;
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
@@ -17,35 +17,45 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
+// The fields between separators, trimmed; past `most` fields the last holds the rest as written.
+std::vector<std::string_view> split(std::string_view text, char separator,
+                                    std::size_t most = std::numeric_limits<std::size_t>::max()) {
     std::vector<std::string_view> parts;
     for (std::size_t start = 0;;) {
-        const std::size_t end = text.find(separator, start);
+        const std::size_t end = parts.size() + 1 == most ? std::string_view::npos : text.find(separator, start);
         parts.push_back(trimmed(text.substr(start, end - start)));
         if (end == std::string_view::npos) return parts;
         start = end + 1;
     }
 }
 
-std::optional<int> whole(std::string_view text) {
-    int value = 0;
+// A whole number as written; one too long for 64 bits is taken as beyond every limit.
+std::optional<std::int64_t> whole(std::string_view text) {
+    std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    if (value < -kMaxCoordinate || value > kMaxCoordinate) return std::nullopt;
+    if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+    if (error == std::errc::result_out_of_range)
+        return text.front() == '-' ? std::numeric_limits<std::int64_t>::min()
+                                   : std::numeric_limits<std::int64_t>::max();
+    if (error != std::errc()) return std::nullopt;
     return value;
 }
 
-// A library is a plug-in file in the gauges folder: a plain name, so a
+// "window07" with prefix "window": 7. Not a name of that family: nullopt.
+std::optional<std::string_view> numberAfter(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) return std::nullopt;
+    const std::string_view digits = name.substr(prefix.size());
+    if (!std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    return digits;
+}
+
+// A library is a plug-in file in the panel's folders: a plain name, so a
 // configuration cannot make the workbench open any other path.
 bool plainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:") == std::string_view::npos;
 }
+
+enum class SectionKind { Skipped, Titles, Window, Vcockpit };
 
 class Parser {
 public:
@@ -59,74 +69,226 @@ public:
             if (end == std::string_view::npos) break;
             start = end + 1;
         }
-        const bool anyGauge = std::ranges::any_of(config_.windows, [](const PanelWindow& w) { return !w.gauges.empty(); });
-        if (!anyGauge) throw ConfigError(config_.file + ": places no gauge (no gaugeNN= line in a [WindowNN] section)");
+        for (PanelWindow& window : config_.windows) {
+            const auto named = std::ranges::find(config_.titles, lowered(window.section), &WindowTitle::key);
+            if (named != config_.titles.end()) window.title = named->title;
+        }
+        auto placesGauges = [](const PanelWindow& w) { return !w.gauges.empty(); };
+        if (std::ranges::none_of(config_.windows, placesGauges) &&
+            std::ranges::none_of(config_.vcockpits, placesGauges))
+            throw ConfigError(config_.file +
+                              ": places no gauge (no gaugeNN= line in a [WindowNN] or [VcockpitNN] section)");
         return std::move(config_);
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what) const {
-        throw ConfigError(config_.file + ":" + std::to_string(line_) + ": " + what);
-    }
+    // What each key of a window or virtual cockpit section sets.
+    struct KeyReader {
+        std::string_view key;
+        bool inWindow, inVcockpit;
+        void (Parser::*read)(PanelWindow&, std::string_view) const;
+    };
+    static const KeyReader kKeys[];
+
+    [[noreturn]] void fail(const std::string& what) const { throw ConfigError(config_.file, line_, what); }
+    [[noreturn]] void beyond(const std::string& what) const { throw ConfigError(config_.file, line_, what, true); }
 
     void parseLine(std::string_view line) {
-        line = line.substr(0, std::min(line.find("//"), line.find(';')));
-        line = trimmed(line);
-        if (line.empty()) return;
+        line = trimmed(line.substr(0, line.find("//")));
+        if (line.empty() || line.front() == ';') return;
         if (line.front() == '[') {
             if (line.back() != ']') fail("section header without ']'");
-            const std::string section(trimmed(line.substr(1, line.size() - 2)));
-            const std::string key = lowered(section);
-            inWindow_ = key.starts_with("window") && key != "window titles";
-            if (inWindow_) config_.windows.push_back({section, std::nullopt, {}});
+            startSection(std::string(trimmed(line.substr(1, line.size() - 2))));
             return;
         }
         const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos || !inWindow_) return;  // not a key the workbench uses
+        if (equals == std::string_view::npos || kind_ == SectionKind::Skipped) return;
         const std::string key = lowered(trimmed(line.substr(0, equals)));
         const std::string_view value = trimmed(line.substr(equals + 1));
-        if (key.starts_with("gauge"))
-            config_.windows.back().gauges.push_back(placement(key, value));
-        else if (key == "size_mm")
-            config_.windows.back().size = size(value);
+        if (kind_ == SectionKind::Titles)
+            readTitle(key, value);
+        else
+            readKey(key, value);
     }
 
-    GaugePlacement placement(const std::string& key, std::string_view value) const {
-        const std::string shown = key + "=" + std::string(value);
+    void startSection(const std::string& name) {
+        const std::string key = lowered(name);
+        std::optional<std::string_view> digits;
+        if (key == "window titles")
+            kind_ = SectionKind::Titles;
+        else if ((digits = numberAfter(key, "window")))
+            kind_ = SectionKind::Window;
+        else if ((digits = numberAfter(key, "vcockpit")))
+            kind_ = SectionKind::Vcockpit;
+        else
+            kind_ = SectionKind::Skipped;
+        if (kind_ == SectionKind::Skipped) return;
+        if (!firstOf(sectionLines_, key, "[" + name + "]")) {
+            kind_ = SectionKind::Skipped;
+            return;
+        }
+        if (kind_ == SectionKind::Titles) return;
+        std::vector<PanelWindow>& sections = kind_ == SectionKind::Window ? config_.windows : config_.vcockpits;
+        if (sections.size() == kMaxWindows)
+            beyond("[" + printable(name) + "]: more than " + std::to_string(kMaxWindows) + " such sections");
+        PanelWindow window{
+            .section = name, .line = line_, .number = sectionNumber(*digits, "[" + printable(name) + "]")};
+        sections.push_back(std::move(window));
+    }
+
+    // True for the first key of this name; a later one is noted as a duplicate.
+    bool firstOf(std::map<std::string, int>& seen, const std::string& key, const std::string& shown) {
+        const auto [at, first] = seen.emplace(key, line_);
+        if (!first) config_.duplicates.push_back({shown, line_, at->second});
+        return first;
+    }
+
+    int sectionNumber(std::string_view digits, const std::string& shown) const {
+        const std::int64_t number = *whole(digits);
+        if (number > kMaxSectionNumber)
+            beyond(shown + ": number " + printable(digits) + " is beyond " + std::to_string(kMaxSectionNumber));
+        return int(number);
+    }
+
+    void readTitle(const std::string& key, std::string_view value) {
+        const auto digits = numberAfter(key, "window");
+        if (!digits || !firstOf(titleLines_, key, key)) return;
+        config_.titles.push_back({key, sectionNumber(*digits, key), std::string(value), line_});
+    }
+
+    void readKey(const std::string& key, std::string_view value);
+
+    std::int64_t number(std::string_view written, const std::string& shown, const char* what) const {
+        const auto value = whole(written);
+        if (!value) fail(shown + ": " + what + " '" + printable(written) + "' is not a whole number");
+        return *value;
+    }
+
+    // A size in pixels: above 0 and within the limit a side.
+    int side(std::string_view written, const std::string& shown, const char* what) const {
+        const std::int64_t value = number(written, shown, what);
+        if (value <= 0) fail(shown + ": " + what + " must be above 0");
+        if (value > kMaxSide)
+            beyond(shown + ": " + what + " " + printable(written) + " is beyond the limit of " +
+                   std::to_string(kMaxSide) + " pixels");
+        return int(value);
+    }
+
+    // A place in pixels from the corner, either way.
+    int coordinate(std::string_view written, const std::string& shown, const char* what) const {
+        const std::int64_t value = number(written, shown, what);
+        if (value < -kMaxCoordinate || value > kMaxCoordinate)
+            beyond(shown + ": " + what + " " + printable(written) + " is beyond the limit of " +
+                   std::to_string(kMaxCoordinate) + " pixels either way");
+        return int(value);
+    }
+
+    std::pair<int, int> sheetSize(std::string_view key, std::string_view value) const {
+        const std::string shown = std::string(key) + "=" + printable(value);
         const std::vector<std::string_view> fields = split(value, ',');
-        if (fields.size() < 3 || fields.size() > 5)
-            fail(shown + ": want <library>!<gauge>, x, y[, width[, height]]");
+        if (fields.size() != 2) fail(shown + ": want width, height");
+        const int width = side(fields[0], shown, "width"), height = side(fields[1], shown, "height");
+        if (std::int64_t{width} * height > kMaxSheetPixels)
+            beyond(shown + ": " + std::to_string(std::int64_t{width} * height) + " pixels are beyond the limit of " +
+                   std::to_string(kMaxSheetPixels));
+        return {width, height};
+    }
+
+    void readSize(PanelWindow& window, std::string_view value) const {
+        if (kind_ == SectionKind::Window && whole(value))
+            window.widthOnly = side(value, "size_mm=" + printable(value), "width");
+        else
+            window.size = sheetSize("size_mm", value);
+    }
+
+    void readPixelSize(PanelWindow& window, std::string_view value) const {
+        window.pixelSize = sheetSize("pixel_size", value);
+    }
+
+    // The background the simulator shows at 1024 pixels wide and above, where it is given.
+    void readFile(PanelWindow& window, std::string_view value) const {
+        if (!window.keys.contains("file_1024")) window.background = value;
+    }
+    void readFile1024(PanelWindow& window, std::string_view value) const { window.background = value; }
+
+    void readColour(PanelWindow& window, std::string_view value) const {
+        const std::vector<std::string_view> fields = split(value, ',');
+        Pixel colour{0, 0, 0, 255};
+        std::uint8_t* channels[] = {&colour.r, &colour.g, &colour.b};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto channel = fields.size() == 3 ? whole(fields[i]) : std::nullopt;
+            if (!channel || *channel < 0 || *channel > 255)
+                fail("background_color=" + printable(value) + ": want red, green, blue, each 0 to 255");
+            *channels[i] = std::uint8_t(*channel);
+        }
+        window.backgroundColour = colour;
+    }
+
+    // Where and whether the simulator opens the window: kept as given, checked no further.
+    void readPosition(PanelWindow& window, std::string_view value) const {
+        if (const auto position = whole(value); position && *position >= 0 && *position <= 99)
+            window.position = int(*position);
+    }
+    void readVisible(PanelWindow& window, std::string_view value) const { window.visible = value != "0"; }
+    void readIdent(PanelWindow& window, std::string_view value) const { window.ident = value; }
+    void readTexture(PanelWindow& window, std::string_view value) const { window.texture = value; }
+
+    void readGauge(PanelWindow& window, const std::string& key, std::string_view digits, std::string_view value) const {
+        if (window.gauges.size() == kMaxGaugesPerSection)
+            beyond(key + ": more than " + std::to_string(kMaxGaugesPerSection) + " gauges in [" + window.section + "]");
+        const int gaugeNumber = sectionNumber(digits, key);
+        const std::string shown = key + "=" + printable(value, 120);
+        const std::vector<std::string_view> fields = split(value, ',', 6);
+        if (fields.size() < 3) fail(shown + ": want <library>!<gauge>, x, y[, width[, height[, parameters]]]");
         const std::vector<std::string_view> names = split(fields[0], '!');
         if (names.size() != 2 || names[0].empty() || names[1].empty())
-            fail(shown + ": '" + std::string(fields[0]) + "' is not <library>!<gauge>");
-        if (!plainName(names[0])) fail(shown + ": the library must be a plain file name, not '" + std::string(names[0]) + "'");
-        GaugePlacement out{std::string(names[0]), std::string(names[1]), 0, 0, std::nullopt, std::nullopt, line_};
-        auto number = [&](std::size_t index, const char* what) {
-            const auto parsed = whole(fields[index]);
-            if (!parsed) fail(shown + ": " + what + " '" + std::string(fields[index]) + "' is not a whole number");
-            return *parsed;
-        };
-        out.x = number(1, "x");
-        out.y = number(2, "y");
-        if (fields.size() > 3) out.width = number(3, "width");
-        if (fields.size() > 4) out.height = number(4, "height");
-        if (out.width && *out.width <= 0) fail(shown + ": width must be above 0");
-        if (out.height && *out.height <= 0) fail(shown + ": height must be above 0");
-        return out;
-    }
-
-    std::pair<int, int> size(std::string_view value) const {
-        const std::vector<std::string_view> fields = split(value, ',');
-        const auto w = fields.size() == 2 ? whole(fields[0]) : std::nullopt;
-        const auto h = fields.size() == 2 ? whole(fields[1]) : std::nullopt;
-        if (!w || !h || *w <= 0 || *h <= 0) fail("size_mm=" + std::string(value) + ": want width, height");
-        return {*w, *h};
+            fail(shown + ": '" + printable(fields[0]) + "' is not <library>!<gauge>");
+        if (!plainName(names[0]))
+            fail(shown + ": the library must be a plain file name, not '" + printable(names[0]) + "'");
+        GaugePlacement out{.library = std::string(names[0]),
+                           .gauge = std::string(names[1]),
+                           .x = coordinate(fields[1], shown, "x"),
+                           .y = coordinate(fields[2], shown, "y"),
+                           .width = {},
+                           .height = {},
+                           .line = line_,
+                           .number = gaugeNumber};
+        if (fields.size() > 3) out.width = side(fields[3], shown, "width");
+        if (fields.size() > 4) out.height = side(fields[4], shown, "height");
+        if (fields.size() > 5) out.parameters = fields[5];
+        window.gauges.push_back(std::move(out));
     }
 
     PanelConfig config_;
     int line_ = 0;
-    bool inWindow_ = false;
+    SectionKind kind_ = SectionKind::Skipped;
+    std::map<std::string, int> sectionLines_, titleLines_;  // lower-case name: first line
 };
+
+const Parser::KeyReader Parser::kKeys[] = {
+    // key              window  vcockpit
+    {"size_mm",          true,  true,  &Parser::readSize},
+    {"file",             true,  false, &Parser::readFile},
+    {"file_1024",        true,  false, &Parser::readFile1024},
+    {"background_color", true,  true,  &Parser::readColour},
+    {"position",         true,  false, &Parser::readPosition},
+    {"visible",          true,  false, &Parser::readVisible},
+    {"ident",            true,  false, &Parser::readIdent},
+    {"pixel_size",       false, true,  &Parser::readPixelSize},
+    {"texture",          false, true,  &Parser::readTexture},
+};
+
+void Parser::readKey(const std::string& key, std::string_view value) {
+    PanelWindow& window = kind_ == SectionKind::Window ? config_.windows.back() : config_.vcockpits.back();
+    if (const auto digits = numberAfter(key, "gauge")) {
+        if (firstOf(window.keys, key, key)) readGauge(window, key, *digits, value);
+        return;
+    }
+    const auto reader = std::ranges::find(kKeys, key, &KeyReader::key);
+    if (reader == std::end(kKeys)) return;
+    if (!(kind_ == SectionKind::Window ? reader->inWindow : reader->inVcockpit)) return;
+    if (firstOf(window.keys, key, key)) (this->*reader->read)(window, value);
+}
 
 }  // namespace
 

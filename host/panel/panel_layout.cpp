@@ -5,8 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "host/drawing/bitmap.h"
-#include "host/reader/gauge_records.h"
+#include "host/panel/library_search.h"
 
 namespace host {
 namespace {
@@ -53,11 +52,7 @@ std::vector<std::filesystem::path> gaugeFiles(const std::vector<std::string>& ar
 
 // Read from the file alone: the size of the root element's bitmap.
 GaugeSize measureGauge(const std::filesystem::path& file) {
-    const PeFile pe = PeFile::read(file);
-    const ModuleView view(pe);
-    const GaugeRecords records = readGaugeRecords(view);
-    if (const Finding* error = records.firstError()) throw LoadError(error->rejection(pe.name()));
-    const Image face = loadBitmap(pe, records.elements.front().record.u32("bitmapId"));
+    const FaceSize face = readLibraryHeader(file).face;
     return {file.stem().string(), face.width, face.height};
 }
 

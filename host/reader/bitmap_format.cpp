@@ -18,7 +18,7 @@ T read(std::span<const std::uint8_t> bytes, std::size_t offset) {
 
 }  // namespace
 
-BitmapFormat readBitmapFormat(std::span<const std::uint8_t> dib) {
+BitmapFormat readBitmapFormat(std::span<const std::uint8_t> dib, std::optional<std::size_t> pixelStart) {
     BitmapFormat out;
     if (dib.size() < kInfoHeaderSize) {
         out.problem = "shorter than a bitmap info header";
@@ -51,7 +51,12 @@ BitmapFormat readBitmapFormat(std::span<const std::uint8_t> dib) {
     out.paletteSize = bits == 8 ? (coloursUsed != 0 ? coloursUsed : 256) : 0;
     out.pixelStart = headerSize + 4 * out.paletteSize;
     out.stride = (std::size_t(width) * bits + 31) / 32 * 4;
-    if (out.pixelStart + out.stride * std::size_t(out.height) > dib.size())
+    if (pixelStart && *pixelStart < out.pixelStart) {
+        out.problem = "rows at " + std::to_string(*pixelStart) + " overlap the headers and palette";
+        return out;
+    }
+    out.pixelStart = pixelStart.value_or(out.pixelStart);
+    if (out.pixelStart > dib.size() || out.stride * std::size_t(out.height) > dib.size() - out.pixelStart)
         out.problem = "pixel data runs past the end of the resource (" + std::to_string(dib.size()) + " bytes)";
     return out;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -22,6 +23,7 @@ struct BitmapFormat {
 };
 
 // Reads the headers only; the pixel data is known to lie inside `dib` when there is no problem.
-BitmapFormat readBitmapFormat(std::span<const std::uint8_t> dib);
+// The rows follow the palette unless `pixelStart` says where they are (a bitmap file does).
+BitmapFormat readBitmapFormat(std::span<const std::uint8_t> dib, std::optional<std::size_t> pixelStart = std::nullopt);
 
 }  // namespace host

@@ -15,10 +15,14 @@ std::string located(const Finding& f) {
 }  // namespace
 
 std::string Finding::line(const std::string& file) const {
-    return file + ": " + (severity == Severity::Error ? "error" : "warning") + ": " + located(*this) + " [" + check +
+    return where(file) + (severity == Severity::Error ? "error" : "warning") + ": " + located(*this) + " [" + check +
            "]";
 }
 
-std::string Finding::rejection(const std::string& file) const { return file + ": " + located(*this); }
+std::string Finding::rejection(const std::string& file) const { return where(file) + located(*this); }
+
+std::string Finding::where(const std::string& file) const {
+    return file + (lineNumber > 0 ? ":" + std::to_string(lineNumber) : "") + ": ";
+}
 
 }  // namespace host

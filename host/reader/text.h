@@ -28,6 +28,16 @@ inline std::string signedHex(std::int64_t offset) {
     return text;
 }
 
+// Names as Windows compares them: case ignored (ASCII).
+inline std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+inline bool sameNoCase(std::string_view a, std::string_view b) { return lowered(a) == lowered(b); }
+
 // Text from a file, escaped so a crafted name cannot garble or split a one-line message.
 inline std::string printable(std::string_view text, std::size_t maxShown = 64) {
     constexpr std::string_view kHexDigits = "0123456789abcdef";

@@ -19,7 +19,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "aircraft_fixture.h"
 #include "host/checks/checks.h"
+#include "host/panel/config_checks.h"
 #include "host/panel/panel.h"
 #include "host/panel/panel_layout.h"
 #include "support.h"
@@ -317,7 +319,8 @@ TEST_F(Cli, LintPrintsOneLinePerFindingThenASummary) {
         {"lint nosuch.gau " + offFace, 1,
          "nosuch.gau: error: cannot read: no such file [read]\n" + offFaceLine +
              "2 files checked: 1 error, 1 warning\n"},
-        {"lint empty", 1, "empty: error: a directory with no .gau files [read]\n1 file checked: 1 error, 0 warnings\n"},
+        {"lint empty", 1,
+         "empty: error: a directory with no .gau files and no panel.cfg [read]\n1 file checked: 1 error, 0 warnings\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -360,9 +363,60 @@ TEST_F(Cli, LintJsonHoldsTheChecksAndEveryFinding) {
 TEST_F(Cli, LintHelpListsEveryCheck) {
     const Run r = run("lint --help");
     EXPECT_EQ(r.status, 0);
+    const std::size_t configChecks = r.out.find("checks of a panel configuration:\n");
+    ASSERT_NE(configChecks, std::string::npos);
     for (const host::Check& check : host::checks())
-        EXPECT_NE(r.out.find("\n  " + std::string(check.name) + " "), std::string::npos) << check.name;
+        EXPECT_LT(r.out.find("\n  " + std::string(check.name) + " "), configChecks) << check.name;
+    for (const host::Check& check : host::configChecks())
+        EXPECT_NE(r.out.find("\n  " + std::string(check.name) + " ", configChecks), std::string::npos) << check.name;
     EXPECT_NE(r.out.find("version-610 gauge hands its mouse list to the host only while it runs"), std::string::npos);
+}
+
+TEST_F(Cli, LintChecksPanelConfigurationsAndTheFoldersHoldingThem) {
+    const std::string panels = std::string(FIXTURE_SOURCE_DIR) + "/panels";
+    const std::string proportions = panels + "/proportions.cfg", libraries = panels + "/libraries.cfg";
+    const std::string stretched = proportions +
+                                  ":7: warning: vorn_ASI placed 200 x 100 is stretched: its face is 256 x 256, so 200 "
+                                  "x 200 keeps its proportions [proportions]\n";
+    const test::AircraftFixture aircraft;
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"lint " + proportions + " --gauges " + shellWord(kGauges), 0,
+         stretched + "1 file checked: 0 errors, 1 warning\n"},
+        {"lint --strict " + proportions + " --gauges " + shellWord(kGauges), 1,
+         stretched + "1 file checked: 0 errors, 1 warning\n"},
+        {"lint " + libraries, 1,
+         libraries + ":7: error: vorn_asl: no such library in " + panels + "/ [libraries]\n" +
+             "1 file checked: 1 error, 0 warnings\n"},
+        {"lint " + shellWord(aircraft.panel()), 0, "4 files checked: 0 errors, 0 warnings\n"},
+        {"lint " + shellWord(aircraft.panel()) + " " + gauge("vorn_ASI"), 0, "5 files checked: 0 errors, 0 warnings\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Run r = run(c.arguments);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+    }
+    const Run noFolder = run("lint " + libraries + " --gauges " + shellWord(kGauges) + " --gauges nowhere");
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_EQ(noFolder.err, "panelhost: nowhere: no such folder (--gauges)\n");
+
+    const auto report =
+        nlohmann::json::parse(run("lint --json " + proportions + " --gauges " + shellWord(kGauges)).out);
+    EXPECT_EQ(report["files"][0]["findings"][0],
+              nlohmann::json({{"severity", "warning"},
+                              {"check", "proportions"},
+                              {"line", 7},
+                              {"message", "vorn_ASI placed 200 x 100 is stretched: its face is 256 x 256, so 200 x "
+                                          "200 keeps its proportions"}}));
+    std::vector<std::string> names, table;
+    for (const auto& check : report["configChecks"]) names.push_back(check["name"]);
+    for (const host::Check& check : host::configChecks()) table.emplace_back(check.name);
+    EXPECT_EQ(names, table);
 }
 
 // Describing reads the file alone, so an import the host lacks is listed, not refused.

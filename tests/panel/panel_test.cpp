@@ -133,7 +133,8 @@ TEST(PanelConfig, ReadsTheSimulatorsFormatAndNamesWhatIsWrong) {
          "gauge00=vorn_RPM_1!vorn_RPM_1, 10, 20, 128, 128\n; a comment\nGAUGE01 = qelt_bat_mstr!qelt_bat_mstr,300,0\n",
          ""},
         {"[Window00]\ngauge00=vorn_RPM_1, 1, 2\n", "panel.cfg:2: gauge00=vorn_RPM_1, 1, 2: '"},
-        {"[Window00]\ngauge00=a!a, 1\n", "panel.cfg:2: gauge00=a!a, 1: want <library>!<gauge>, x, y[, width[, height]]"},
+        {"[Window00]\ngauge00=a!a, 1\n",
+         "panel.cfg:2: gauge00=a!a, 1: want <library>!<gauge>, x, y[, width[, height[, parameters]]]"},
         {"[Window00]\ngauge00=a!a, x, 2\n", "panel.cfg:2: gauge00=a!a, x, 2: x 'x' is not a whole number"},
         {"[Window00]\ngauge00=a!a, 1, 2, 0\n", "width must be above 0"},
         {"[Window00]\ngauge00=../../etc/x!x, 1, 2\n", "the library must be a plain file name, not '../../etc/x'"},
@@ -182,6 +183,19 @@ TEST(PanelConfig, GaugesAreDrawnAndClickedWhereAndAsLargeAsPlaced) {
     ASSERT_TRUE(click.area);
     EXPECT_EQ(panel.variables().get(364), 1.0);
     EXPECT_EQ(panel.click(5, 5).gauge, nullptr);  // bare panel
+}
+
+// Until the panel draws sheets, a virtual cockpit's gauges go below the windows'.
+TEST(PanelConfig, AVirtualCockpitsGaugesArePlacedBelowTheWindows) {
+    const host::PanelConfig config = host::parsePanelConfig(
+        "[Vcockpit01]\nsize_mm=300,300\ngauge00=vorn_RPM_1!vorn_RPM_1, 0, 0\n"
+        "[Window00]\nsize_mm=100,140\ngauge00=qelt_bat_mstr!qelt_bat_mstr, 0, 0\n",
+        "panel.cfg");
+    Panel panel(config, GAUGE_DIR);
+    ASSERT_EQ(panel.gauges().size(), 2u);
+    EXPECT_EQ(panel.gauges()[0].name, "qelt_bat_mstr");
+    EXPECT_EQ(std::pair(panel.gauges()[1].x, panel.gauges()[1].y), std::pair(0, 150));
+    EXPECT_EQ(std::pair(panel.width(), panel.height()), std::pair(300, 450));
 }
 
 // A library that is missing, holds another gauge, or faults: reported, and the
