@@ -8,13 +8,15 @@
 #include <sstream>
 
 #include "host/reader/near_names.h"
+#include "host/panel/library_search.h"
+#include "host/panel/sheets.h"
 #include "host/runner/runner_pool.h"
 
 namespace host {
 namespace {
 
 constexpr int kMaxTicks = 3600 * kTicksPerSecond;
-constexpr std::string_view kFlags[] = {"--run", "--json", "--areas", "--strict", "--no-sandbox"};
+constexpr std::string_view kFlags[] = {"--run", "--json", "--areas", "--strict", "--no-sandbox", "--each"};
 
 void applyWatchdog(std::string_view value) {
     double seconds = NAN;
@@ -111,6 +113,18 @@ void expectPositional(const Arguments& a, std::size_t low, std::size_t high, con
     if (a.positional.size() < low || a.positional.size() > high) throw UsageError(std::string("usage: ") + usage);
 }
 
+std::filesystem::path configFile(const std::string& given) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(given, error)) return given;
+    // An aircraft's panel folder: its panel.cfg, in whatever case.
+    return fileNamed(given, "panel.cfg").value_or(std::filesystem::path(given) / "panel.cfg");
+}
+
+std::vector<std::filesystem::path> gaugesFolders(const Arguments& a) {
+    const std::vector<std::string> given = a.valuesOf("--gauges");
+    return {given.begin(), given.end()};
+}
+
 std::unique_ptr<Panel> openPanel(const Arguments& a, const std::optional<std::string>& gaugeOrConfig) {
     std::optional<std::string> config = a.value("--panel");
     if (config && gaugeOrConfig) throw UsageError("give a gauge file or --panel FILE, not both");
@@ -120,12 +134,9 @@ std::unique_ptr<Panel> openPanel(const Arguments& a, const std::optional<std::st
         if (a.value("--gauges")) throw UsageError("--gauges goes with --panel FILE");
         return std::make_unique<Panel>(*gaugeOrConfig);
     }
-    const std::filesystem::path file(*config);
-    const std::filesystem::path gauges = a.value("--gauges").value_or((file.parent_path() / "gauges").string());
-    std::error_code error;
-    if (!std::filesystem::is_directory(gauges, error))
-        throw std::runtime_error(gauges.string() + ": no gauges folder (give one with --gauges DIR)");
-    return std::make_unique<Panel>(readPanelConfig(file), gauges);
+    PanelConfig parsed = readPanelConfig(configFile(*config));
+    if (const auto window = a.value("--window")) parsed = onlySection(parsed, *window);
+    return std::make_unique<Panel>(parsed, gaugesFolders(a));
 }
 
 void applySets(const Arguments& a, Panel& panel) {

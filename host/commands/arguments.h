@@ -43,9 +43,15 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
 // `usage` is the command's usage line: "usage: " and it is the message.
 void expectPositional(const Arguments& a, std::size_t low, std::size_t high, const char* usage);
 
+// A panel configuration as given: a file, or an aircraft's panel folder holding panel.cfg.
+std::filesystem::path configFile(const std::string& given);
+// Every --gauges DIR, in order: where libraries are looked for after the panel's own folders.
+std::vector<std::filesystem::path> gaugesFolders(const Arguments& a);
+
 // What a command works on: one gauge file, or a panel configuration (--panel
-// FILE, or a .cfg file where the gauge would be) whose libraries are read
-// from --gauges DIR, by default the gauges folder beside the configuration.
+// FILE or folder, or a .cfg file where the gauge would be; --window NAME for one
+// of its windows) whose libraries are found as the simulator finds them, then
+// in every --gauges DIR.
 std::unique_ptr<Panel> openPanel(const Arguments& a, const std::optional<std::string>& gaugeOrConfig);
 
 // --set assignments, each checked to name a variable the panel reads (UsageError otherwise); a value

@@ -76,7 +76,7 @@ std::unique_ptr<Panel> benchPanel(const Arguments& a) {
             std::cerr << "panelhost: " << error.what() << "\n";
         }
     }
-    return std::make_unique<Panel>(sampleConfig(sizes), files.front().parent_path());
+    return std::make_unique<Panel>(sampleConfig(sizes), std::vector{files.front().parent_path()});
 }
 
 json timingJson(const Timing& t) { return {{"medianMs", t.median * 1e3}, {"fastestMs", t.fastest * 1e3}, {"slowestMs", t.slowest * 1e3}}; }

@@ -11,11 +11,26 @@ namespace host::commands {
 namespace {
 
 constexpr const char* kUsage =
-    "panelhost render (<file.gau> | --panel FILE) [--set NAME=VALUE]... [--scenario FILE] [--ticks N] [--areas] "
-    "[-o out.png]";
+    "panelhost render (<file.gau> | --panel FILE [--window NAME] [--each]) [--set NAME=VALUE]... [--scenario FILE] "
+    "[--ticks N] [--areas] [-o out.png]";
+
+// out.png → out-Window01.png
+std::filesystem::path sheetFile(const std::filesystem::path& output, const std::string& section) {
+    std::filesystem::path file = output;
+    file.replace_filename(output.stem().string() + "-" + section + output.extension().string());
+    return file;
+}
+
+Image cropped(const Image& picture, int x, int y, int width, int height) {
+    Image out(width, height);
+    for (int row = 0; row < height; ++row)
+        std::copy_n(&picture.at(x, y + row), width, &out.at(0, row));
+    return out;
+}
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("render", args, "--set --scenario --ticks --areas --panel --gauges --watchdog --isolate --no-sandbox -o");
+    const Arguments a = parseArguments(
+        "render", args, "--set --scenario --ticks --areas --panel --gauges --window --each --watchdog --isolate --no-sandbox -o");
     expectPositional(a, 0, 1, kUsage);
     const std::optional<Scenario> scenario =
         a.value("--scenario") ? std::optional(readScenario(*a.value("--scenario"))) : std::nullopt;
@@ -35,7 +50,17 @@ int run(std::span<char*> args) {
     if (const auto output = a.value("-o")) {
         Image picture = panel->picture();
         if (a.flag("--areas")) drawAreas(*panel, picture);
-        writePng(*output, picture);
+        if (!a.flag("--each")) {
+            writePng(*output, picture);
+        } else {
+            // Each window and virtual cockpit in a file of its own, as its sheet is drawn, without its title.
+            for (const Panel::SheetPlace& place : panel->sheets()) {
+                const Image& sheet = place.sheet->background;
+                const std::filesystem::path file = sheetFile(*output, place.sheet->section);
+                writePng(file, cropped(picture, place.x, place.y, sheet.width, sheet.height));
+                std::cout << "wrote " << file.string() << "\n";
+            }
+        }
     }
     return reportProblems(*panel) ? 1 : 0;
 }
@@ -57,7 +82,9 @@ const Command kRender{
         "  --ticks N         draw after N ticks (default 1); each tick after the first is 1/18 s of simulated\n"
         "                    time: the clock counts one up and the simulation moves what moves\n"
         "  --areas           draw every click area over the picture, labelled with the key event it sends\n"
-        "                    (inside the area where it fits, else nearby with a line to it)\n" +
+        "                    (inside the area where it fits, else nearby with a line to it)\n"
+        "  --window NAME     one window or virtual cockpit of the panel, by title, ident or section\n"
+        "  --each            one picture per window and virtual cockpit: out-Window00.png, out-Vcockpit01.png\n" +
         std::string(kRunnerHelp) + "\n" + std::string(kTargetHelp) + "\n" + std::string(kValueHelp) + "\n" +
         std::string(kCoordinateHelp) +
         "\n"

@@ -51,11 +51,10 @@ int run(std::span<char*> args) {
     LivePanel::PanelMaker makePanel;
     fs::path statesDir;
     if (config || target->ends_with(".cfg")) {
-        const std::string file = config.value_or(*target);
+        const fs::path file = configFile(config.value_or(*target));
         const PanelConfig parsed = readPanelConfig(file);
-        const fs::path gauges = a.value("--gauges").value_or((fs::path(file).parent_path() / "gauges").string());
-        makePanel = [parsed, gauges] { return std::make_unique<Panel>(parsed, gauges); };
-        statesDir = fs::path(file).parent_path() / "states";
+        makePanel = [parsed, folders = gaugesFolders(a)] { return std::make_unique<Panel>(parsed, folders); };
+        statesDir = file.parent_path() / "states";
     } else {
         const std::vector<fs::path> files = gaugeFiles({*target});
         if (files.size() == 1) {
@@ -64,7 +63,7 @@ int run(std::span<char*> args) {
             std::vector<GaugeSize> sizes;
             for (const fs::path& file : files) sizes.push_back(measureGauge(file));
             makePanel = [layout = sampleConfig(sizes), folder = files.front().parent_path()] {
-                return std::make_unique<Panel>(layout, folder);
+                return std::make_unique<Panel>(layout, std::vector{folder});
             };
         }
     }

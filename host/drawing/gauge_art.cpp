@@ -31,7 +31,9 @@ const Patch& GaugeArt::placed(std::uint32_t id, Transparency transparency, int x
         if (const auto found = placed_.find(key); found != placed_.end()) return found->second;
     }
     const double scaleX = double(width) / faceWidth_, scaleY = double(height) / faceHeight_;
-    Patch patch = resample(bitmap(id), transparency, x, y, scaleX, scaleY);
+    // The face fills the gauge; what lies on it fades at its edges into what is under it.
+    const Edges edges = transparency == Transparency::Opaque ? Edges::Extend : Edges::Fade;
+    Patch patch = resample(bitmap(id), transparency, edges, x, y, scaleX, scaleY);
     std::lock_guard lock(mutex_);
     return placed_.try_emplace(key, std::move(patch)).first->second;
 }

@@ -176,7 +176,7 @@ void GaugePicture::drawStrip(Image& canvas, const Layer& layer) const {
                 shown.at(wx, wy) = w;
             }
         }
-    drawPatch(canvas, resample(shown, Transparency::BlackIsClear, layer.x, layer.y, scaleX_, scaleY_), 0, 0,
+    drawPatch(canvas, resample(shown, Transparency::BlackIsClear, Edges::Fade, layer.x, layer.y, scaleX_, scaleY_), 0, 0,
               {0, 0, width_, height_});
 }
 

@@ -52,11 +52,11 @@ std::uint8_t channel(double value) { return std::uint8_t(std::clamp(std::lround(
 
 }  // namespace
 
-Patch resample(const Image& source, Transparency transparency, double faceX, double faceY, double scaleX,
-               double scaleY) {
+Patch resample(const Image& source, Transparency transparency, Edges edges, double faceX, double faceY,
+               double scaleX, double scaleY) {
     const bool opaque = transparency == Transparency::Opaque;
-    const Axis xs = axisTaps(source.width, faceX, scaleX, opaque);
-    const Axis ys = axisTaps(source.height, faceY, scaleY, opaque);
+    const Axis xs = axisTaps(source.width, faceX, scaleX, edges == Edges::Extend);
+    const Axis ys = axisTaps(source.height, faceY, scaleY, edges == Edges::Extend);
     Patch patch{xs.first, ys.first, Image(int(xs.taps.size()), int(ys.taps.size()))};
     for (int y = 0; y < patch.image.height; ++y) {
         for (int x = 0; x < patch.image.width; ++x) {

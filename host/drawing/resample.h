@@ -18,11 +18,15 @@ struct Patch {
 };
 
 enum class Transparency { Opaque, BlackIsClear };
+// Where a picture grows, what lies beyond its edges: more of its edge (a face, a
+// window's background, which fill what they are drawn on), or nothing (an
+// overlay, which fades into what is under it).
+enum class Edges { Extend, Fade };
 
 // `source` with its top-left corner at face point (faceX, faceY), on a face drawn
 // scaled by (scaleX, scaleY).
-Patch resample(const Image& source, Transparency transparency, double faceX, double faceY, double scaleX,
-               double scaleY);
+Patch resample(const Image& source, Transparency transparency, Edges edges, double faceX, double faceY,
+               double scaleX, double scaleY);
 
 // Draws the patch over the canvas, its place moved by (offsetX, offsetY), nothing
 // outside the canvas's rectangle (left, top, right, bottom; right and bottom exclusive).

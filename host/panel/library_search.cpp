@@ -44,11 +44,13 @@ std::optional<fs::path> fileNamed(const fs::path& folder, std::string_view name)
 }
 
 LibrarySearch::LibrarySearch(const fs::path& config, std::span<const fs::path> gaugesFolders) {
+    // A configuration made by the workbench (the sample panel) lies in no folder: only the folders given count.
+    std::error_code error;
     const fs::path panel = panelFolder(config);
-    std::vector<fs::path> candidates{panel, panel / "gauges"};
+    std::vector<fs::path> candidates;
+    if (fs::is_regular_file(config, error) || config.has_parent_path()) candidates = {panel, panel / "gauges"};
     candidates.insert(candidates.end(), gaugesFolders.begin(), gaugesFolders.end());
     for (const fs::path& folder : candidates) {
-        std::error_code error;
         if (fs::is_directory(folder, error) && std::ranges::find(folders_, folder) == folders_.end())
             folders_.push_back(folder);
     }

@@ -23,7 +23,8 @@ std::optional<std::filesystem::path> fileNamed(const std::filesystem::path& fold
 
 class LibrarySearch {
 public:
-    // The folders for the configuration `config`, those that exist, in the order they are searched.
+    // The folders for the configuration file `config`, those that exist, in the order they are searched;
+    // for a configuration that is no file in a folder (the sample panel), the folders given alone.
     LibrarySearch(const std::filesystem::path& config, std::span<const std::filesystem::path> gaugesFolders);
 
     const std::vector<std::filesystem::path>& folders() const { return folders_; }

@@ -6,11 +6,12 @@
 #include <utility>
 
 #include "host/drawing/label.h"
+#include "host/panel/backgrounds.h"
+#include "host/panel/library_search.h"
 
 namespace host {
 namespace {
 
-constexpr int kWindowGap = 10;
 constexpr Pixel kStoppedFrame{220, 40, 30, 255};
 
 struct Rect {
@@ -36,7 +37,7 @@ Panel::Panel(const std::filesystem::path& gauge, Options options)
     : options_(std::move(options)),
       runners_(options_.runners ? options_.runners : std::make_shared<RunnerPool>()),
       simulation_(variables_) {
-    place(PlacedGauge{gauge.stem().string(), gauge}, std::nullopt, std::nullopt, {});
+    place(PlacedGauge{gauge.stem().string(), gauge}, nullptr);
     if (!gauges_.front().problem.empty()) throw LoadError(gauges_.front().problem);
     width_ = gauges_.front().width;
     height_ = gauges_.front().height;
@@ -44,38 +45,47 @@ Panel::Panel(const std::filesystem::path& gauge, Options options)
     if (!gauges_.front().problem.empty()) throw GaugeFault(gauges_.front().problem);
 }
 
-Panel::Panel(const PanelConfig& config, const std::filesystem::path& gaugesDir, Options options)
+Panel::Panel(const PanelConfig& config, const std::vector<std::filesystem::path>& gaugesFolders, Options options)
     : options_(std::move(options)),
       runners_(options_.runners ? options_.runners : std::make_shared<RunnerPool>()),
       simulation_(variables_) {
-    // Windows, then virtual cockpits, one below another, each at its own size.
-    std::vector<const PanelWindow*> sections;
+    const LibrarySearch search(config.file, gaugesFolders);
+    Backgrounds backgrounds = readBackgrounds(config);
+    configProblems_ = std::move(backgrounds.problems);
+    std::map<int, FaceSize> faces;  // by the line that places the gauge
     for (const auto* kind : {&config.windows, &config.vcockpits})
-        for (const PanelWindow& section : *kind) sections.push_back(&section);
-    int top = 0;
-    for (const PanelWindow* section : sections) {
-        const PanelWindow& window = *section;
-        const std::size_t first = gauges_.size();
-        for (const GaugePlacement& g : window.gauges) {
-            PlacedGauge placed{g.library, gaugesDir / (g.library + ".gau"), g.x, top + g.y};
-            place(std::move(placed), g.width, g.height, g.gauge);
-            PlacedGauge& added = gauges_.back();
-            if (!added.problem.empty() && added.problem.starts_with("holds gauge "))
-                added.problem = config.file + ":" + std::to_string(g.line) + ": " + g.library + ".gau " + added.problem;
+        for (const PanelWindow& section : *kind)
+            for (const GaugePlacement& g : section.gauges) {
+                const std::string at = config.file + ":" + std::to_string(g.line) + ": ";
+                const std::optional<std::filesystem::path> file = search.find(g.library);
+                PlacedGauge placed{g.library, file.value_or(std::filesystem::path(g.library))};
+                if (!file) placed.problem = at + search.notFound(g.library);
+                place(std::move(placed), &g);
+                PlacedGauge& added = gauges_.back();
+                if (added.problem.starts_with("holds gauge "))
+                    added.problem = at + added.file.filename().string() + " " + added.problem;
+                if (added.art != nullptr) faces[g.line] = {added.art->faceWidth(), added.art->faceHeight()};
+            }
+    sheets_ = panelSheets(config, [&](const GaugePlacement& g) -> std::optional<FaceSize> {
+        const auto found = faces.find(g.line);
+        return found != faces.end() ? std::optional(found->second) : std::nullopt;
+    }, backgrounds.bySection);
+    layout_ = layOutSheets(sheets_);
+    width_ = layout_.width;
+    height_ = layout_.height;
+    // Each gauge where and as large as its sheet places it (a virtual cockpit's in its texture's pixels), in
+    // the order the sections place them.
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+        for (const SheetGauge& sheetGauge : sheets_[i].gauges) {
+            PlacedGauge& placed = gauges_.at(next++);
+            placed.x = layout_.origins[i].first + sheetGauge.x;
+            placed.y = layout_.origins[i].second + sheetGauge.y;
+            if (placed.width == sheetGauge.width && placed.height == sheetGauge.height) continue;
+            placed.width = sheetGauge.width;
+            placed.height = sheetGauge.height;
+            if (placed.picture != nullptr) placed.picture = std::make_unique<GaugePicture>(placed.art, placed.width, placed.height);
         }
-        std::int64_t windowWidth = window.size ? window.size->first : 0;
-        std::int64_t windowHeight = window.size ? window.size->second : 0;
-        for (std::size_t i = first; i < gauges_.size(); ++i) {
-            windowWidth = std::max<std::int64_t>(windowWidth, std::int64_t(gauges_[i].x) + gauges_[i].width);
-            windowHeight = std::max<std::int64_t>(windowHeight, std::int64_t(gauges_[i].y) + gauges_[i].height - top);
-        }
-        const std::int64_t width = std::max<std::int64_t>(width_, windowWidth), height = top + windowHeight;
-        if (const std::string problem = pictureTooLarge(width, height); !problem.empty())
-            throw ConfigError(config.file + ": " + problem);
-        width_ = int(width);
-        height_ = int(height);
-        top = height_ + kWindowGap;
-    }
     startAll();
 }
 
@@ -84,26 +94,42 @@ Panel::~Panel() {
         if (placed.id != 0) runners_->unload(placed.id);
 }
 
-void Panel::place(PlacedGauge placed, std::optional<int> width, std::optional<int> height,
-                  const std::string& gauge) {
+std::vector<Panel::SheetPlace> Panel::sheets() const {
+    std::vector<SheetPlace> places;
+    for (std::size_t i = 0; i < sheets_.size(); ++i)
+        places.push_back({&sheets_[i], layout_.origins[i].first, layout_.origins[i].second});
+    return places;
+}
+
+// A gauge at its face's size, or as the placement sizes it.
+void Panel::place(PlacedGauge placed, const GaugePlacement* placement) {
+    const auto size = [&](std::optional<FaceSize> face) {
+        return placement != nullptr ? placedSize(*placement, face) : face.value_or(FaceSize{});
+    };
+    if (!placed.problem.empty()) {
+        const FaceSize placedAt = size(std::nullopt);
+        placed.width = placedAt.width;
+        placed.height = placedAt.height;
+        gauges_.push_back(std::move(placed));
+        return;
+    }
     try {
         placed.art = shelf_.art(placed.file);
-        const int faceWidth = placed.art->faceWidth(), faceHeight = placed.art->faceHeight();
-        placed.width = width.value_or(faceWidth);
-        // With the width alone, the height keeps the face's proportions.
-        placed.height = height.value_or(
-            width ? std::max(1, int(std::lround(double(*width) * faceHeight / faceWidth))) : faceHeight);
+        const FaceSize placedAt = size(FaceSize{placed.art->faceWidth(), placed.art->faceHeight()});
+        placed.width = placedAt.width;
+        placed.height = placedAt.height;
         placed.picture = std::make_unique<GaugePicture>(placed.art, placed.width, placed.height);
         const Loaded loaded = runners_->load(placed.file, libraryDir(placed));
         placed.id = loaded.id;
         placed.problem = loaded.problem;
-        if (placed.problem.empty() && !gauge.empty() && loaded.headerName != gauge)
-            placed.problem = "holds gauge " + loaded.headerName + ", not " + gauge;
+        if (placed.problem.empty() && placement != nullptr && loaded.headerName != placement->gauge)
+            placed.problem = "holds gauge " + loaded.headerName + ", not " + placement->gauge;
     } catch (const std::exception& error) {
         placed.problem = error.what();
         placed.picture.reset();
-        placed.width = width.value_or(0);
-        placed.height = height.value_or(placed.width);
+        const FaceSize placedAt = size(std::nullopt);
+        placed.width = placedAt.width;
+        placed.height = placedAt.height;
     }
     gauges_.push_back(std::move(placed));
 }
@@ -214,7 +240,10 @@ void Panel::clickAt(PlacedGauge& placed, ClickResult& result) {
 const Image& Panel::draw() {
     const bool fresh = canvas_.width != width_ || canvas_.height != height_ || canvas_.pixels.empty();
     if (fresh) {
-        canvas_ = Image(width_, height_, kPanelColour);
+        // The sheets under their titles, with their backgrounds; the gauges go over them.
+        std::vector<Image> backgrounds;
+        for (const Sheet& sheet : sheets_) backgrounds.push_back(sheet.background);
+        canvas_ = sheets_.empty() ? Image(width_, height_, kPanelColour) : drawSheets(sheets_, backgrounds);
         framedLast_.assign(gauges_.size(), false);
     }
     // What changed is drawn again, and every gauge over it, in order.
@@ -256,7 +285,7 @@ std::filesystem::path Panel::libraryDir(const PlacedGauge& placed) const {
 }
 
 std::vector<std::string> Panel::problems() const {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines = configProblems_;
     for (const PlacedGauge& placed : gauges_)
         if (!placed.problem.empty()) lines.push_back(placed.problem);
     return lines;

@@ -22,6 +22,7 @@
 #include "host/drawing/image.h"
 #include "host/drawing/render.h"
 #include "host/panel/panel_config.h"
+#include "host/panel/sheets.h"
 #include "host/panel/simulation.h"
 #include "host/runner/containment.h"
 #include "host/runner/runner_pool.h"
@@ -71,15 +72,25 @@ public:
 
     // One gauge at its face's own size. Throws LoadError when it cannot be loaded.
     explicit Panel(const std::filesystem::path& gauge, Options options = {});
-    // The gauges a configuration places, read from `gaugesDir`. A gauge that
-    // cannot be loaded is reported (problems()) and drawn as an empty place.
-    Panel(const PanelConfig& config, const std::filesystem::path& gaugesDir, Options options = {});
+    // The gauges a configuration places, each window and virtual cockpit drawn
+    // as a sheet of its own under its title. Libraries are found as the
+    // simulator finds them (library_search.h), then in `gaugesFolders`. A gauge
+    // that cannot be found, read or loaded, or a background that cannot be
+    // read, is reported (problems()) and the rest goes on; a missing gauge is
+    // drawn as an empty place framed in red.
+    Panel(const PanelConfig& config, const std::vector<std::filesystem::path>& gaugesFolders, Options options = {});
     ~Panel();
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // The windows and virtual cockpits, each with its place in the panel's picture (none for a lone gauge).
+    struct SheetPlace {
+        const Sheet* sheet;
+        int x, y;
+    };
+    std::vector<SheetPlace> sheets() const;
     std::vector<PlacedGauge>& gauges() { return gauges_; }
     const std::vector<PlacedGauge>& gauges() const { return gauges_; }
     Variables& variables() { return variables_; }
@@ -107,7 +118,7 @@ public:
     std::filesystem::path libraryDir(const PlacedGauge& placed) const;
 
 private:
-    void place(PlacedGauge placed, std::optional<int> width, std::optional<int> height, const std::string& gauge);
+    void place(PlacedGauge placed, const GaugePlacement* placement);
     void startAll();
     void apply(const std::vector<GaugeReport>& reports);
     void noteReaders();
@@ -122,6 +133,9 @@ private:
     std::vector<PlacedGauge> gauges_;
     std::map<std::uint32_t, std::vector<std::string>> readers_;
     int width_ = 0, height_ = 0;
+    std::vector<Sheet> sheets_;
+    SheetLayout layout_;
+    std::vector<std::string> configProblems_;  // what of the configuration could not be read
     Image canvas_;                   // drawn again in place, only where gauges changed: a panel is megabytes
     std::vector<bool> framedLast_;   // which gauges were drawn stopped last time
 };

@@ -6,6 +6,7 @@
 
 #include "host/drawing/png.h"
 #include "host/panel/area_overlay.h"
+#include "host/panel/library_search.h"
 #include "host/panel/panel.h"
 #include "host/reader/gauge_records.h"
 #include "host/panel/panel_layout.h"
@@ -242,6 +243,18 @@ void writeGaugePreviews(const std::filesystem::path& file, const std::vector<Nam
 
 }  // namespace
 
+std::vector<std::filesystem::path> placedLibraries(const PanelConfig& config,
+                                                   const std::vector<std::filesystem::path>& gaugesFolders) {
+    const LibrarySearch search(config.file, gaugesFolders);
+    std::vector<std::filesystem::path> files;
+    for (const auto* kind : {&config.windows, &config.vcockpits})
+        for (const PanelWindow& section : *kind)
+            for (const GaugePlacement& g : section.gauges)
+                if (const auto file = search.find(g.library); file && std::ranges::find(files, *file) == files.end())
+                    files.push_back(*file);
+    return files;
+}
+
 std::vector<NamedState> readNamedStates(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> files;
     std::error_code error;
@@ -281,9 +294,10 @@ std::vector<std::string> writePreviews(const PreviewInput& input, const std::fil
             }
         }
     const PanelConfig config = input.panel ? *input.panel : sampleConfig(sizes);
-    const std::filesystem::path gaugesDir = input.panel ? input.gaugesDir : input.gauges.front().parent_path();
+    const std::vector<std::filesystem::path> folders =
+        input.panel ? input.gaugesFolders : std::vector{input.gauges.front().parent_path()};
     auto drawPanel = [&](const std::string& name, const Scenario* scenario) {
-        Panel panel(config, gaugesDir, {.libraryDir = {}, .runners = runners});
+        Panel panel(config, folders, {.libraryDir = {}, .runners = runners});
         if (scenario != nullptr) runScenario(*scenario, panel, {});
         const Image picture = panel.picture();
         writePng(outDir / name, picture);

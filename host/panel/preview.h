@@ -39,10 +39,15 @@ std::vector<NamedState> readNamedStates(const std::filesystem::path& folder);
 
 struct PreviewInput {
     std::vector<std::filesystem::path> gauges;
-    std::optional<PanelConfig> panel;  // default: the sample layout of the gauges
-    std::filesystem::path gaugesDir;   // where the panel's libraries are
+    std::optional<PanelConfig> panel;                  // default: the sample layout of the gauges
+    std::vector<std::filesystem::path> gaugesFolders;  // where the panel's libraries are, after its own folders
     std::vector<NamedState> states;
 };
+
+// The libraries a configuration places, each once, in the order first placed; those not found are left out
+// (the panel's own pictures report them).
+std::vector<std::filesystem::path> placedLibraries(const PanelConfig& config,
+                                                   const std::vector<std::filesystem::path>& gaugesFolders);
 
 // Writes <out>/<gauge>-<state>.png for every gauge, <out>/panel-<state>.png for
 // each named state and <out>/panel.png (the cruise state, or the panel at rest

@@ -18,7 +18,6 @@ constexpr int kSheetGap = 10;
 constexpr std::size_t kLongestTitle = 64;
 constexpr Pixel kPictureColour{16, 16, 18, 255};
 constexpr Pixel kTitleInk{236, 236, 230, 255};
-constexpr std::int64_t kMaxPicturePixels = std::int64_t{1} << 27;
 
 using Size64 = std::pair<std::int64_t, std::int64_t>;
 
@@ -75,8 +74,8 @@ FaceSize windowSize(const PanelConfig& config, const PanelWindow& window, const 
 Image sheetBackground(const PanelWindow& window, FaceSize size, const Image* bitmap) {
     Image out(size.width, size.height, window.backgroundColour.value_or(kPanelColour));
     if (bitmap == nullptr || bitmap->width == 0 || bitmap->height == 0) return out;
-    const Patch fitted = resample(*bitmap, Transparency::BlackIsClear, 0, 0, double(size.width) / bitmap->width,
-                                  double(size.height) / bitmap->height);
+    const Patch fitted = resample(*bitmap, Transparency::BlackIsClear, Edges::Extend, 0, 0,
+                                  double(size.width) / bitmap->width, double(size.height) / bitmap->height);
     drawPatch(out, fitted, 0, 0, {0, 0, size.width, size.height});
     return out;
 }
@@ -142,9 +141,8 @@ SheetLayout layOutSheets(std::span<const Sheet> sheets) {
         top += kTitleBand + sheet.background.height + kSheetGap;
     }
     const std::int64_t height = std::max<std::int64_t>(top - kSheetGap, 1);
-    if (width * height > kMaxPicturePixels)
-        throw ConfigError("the sheets together, " + std::to_string(width) + " x " + std::to_string(height) +
-                          " pixels, are beyond the limit of " + std::to_string(kMaxPicturePixels) + " for one picture");
+    if (const std::string problem = pictureTooLarge(width, height); !problem.empty())
+        throw ConfigError("its sheets together make " + problem);
     out.width = int(width);
     out.height = int(height);
     return out;
@@ -184,6 +182,20 @@ const PanelWindow& windowNamed(const PanelConfig& config, std::string_view name)
     const std::string near = didYouMean(name, names);
     throw ConfigError(config.file + ": no window named '" + printable(name) + "'" +
                       (near.empty() ? " (it has " + known + ")" : near));
+}
+
+}  // namespace host
+
+namespace host {
+
+PanelConfig onlySection(const PanelConfig& config, std::string_view name) {
+    const PanelWindow& section = windowNamed(config, name);
+    PanelConfig only = config;
+    only.windows.clear();
+    only.vcockpits.clear();
+    const bool cockpit = std::ranges::any_of(config.vcockpits, [&](const PanelWindow& v) { return &v == &section; });
+    (cockpit ? only.vcockpits : only.windows).push_back(section);
+    return only;
 }
 
 }  // namespace host

@@ -65,5 +65,7 @@ Image drawSheets(std::span<const Sheet> sheets, std::span<const Image> drawn);
 // texture or section name, case ignored. Throws ConfigError naming the nearest
 // names when none is so named.
 const PanelWindow& windowNamed(const PanelConfig& config, std::string_view name);
+// The configuration with that one section alone.
+PanelConfig onlySection(const PanelConfig& config, std::string_view name);
 
 }  // namespace host

@@ -189,7 +189,7 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
         {"render " + rpm + " --scenario badstep.json -o x.png", 1, "badstep.json: step 2: unknown step \"jump\""},
         {"render " + rpm + " --scenario badname.json -o x.png", 1, "badname.json: 'rpm' is not a variable"},
         {"render " + rpm + " --scenario badvalue.json -o x.png", 1, "'maybe' is not a value for battery (on or off)"},
-        {"render --panel nowhere.cfg -o x.png", 1, "gauges: no gauges folder"},
+        {"render --panel nowhere.cfg -o x.png", 1, "nowhere.cfg: cannot read: no such file"},
         {"click " + rpm + " one 2", 2, "X must be a whole number"},
         {"click " + rpm + " 1", 2, "usage: panelhost click"},
         {"click " + rpm + " 300 20", 2, "(300, 20) lies outside the 256x256 gauge"},
@@ -522,7 +522,7 @@ TEST_F(Cli, RenderOfAPanelGoesOnPastAGaugeThatCannotRun) {
                                         "gauge01=missing!missing, 300, 0, 50, 50\n";
     const Run r = run("render --panel panel.cfg --gauges " + shellWord(kGauges) + " -o panel.png");
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("missing.gau: cannot read: no such file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("panel.cfg:3: missing: no such library in ./, "), std::string::npos) << r.err;
     const host::Image picture = readPng(dir / "panel.png");
     EXPECT_EQ(picture.width, 350);
 }

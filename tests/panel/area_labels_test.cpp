@@ -38,7 +38,7 @@ TEST(AreaLabels, EveryLabelCanBeReadOnThePanelAndOnEachGaugeAlone) {
         host::Panel alone(file, {test::emptyDir()});
         expectReadable(alone, file.stem().string());
     }
-    host::Panel panel(host::sampleConfig(sizes), GAUGE_DIR, {test::emptyDir()});
+    host::Panel panel(host::sampleConfig(sizes), {GAUGE_DIR}, {test::emptyDir()});
     expectReadable(panel, "the sample panel");
     // Where an area is large enough, its label sits inside it: every switch's and lever's.
     for (const host::PlacedLabel& label : host::labelAreas(panel)) {

@@ -41,7 +41,7 @@ std::pair<int, int> areaOf(Panel& panel, const std::string& gauge, std::size_t i
 double needleValue(Panel& panel, const std::string& gauge) { return placed(panel, gauge).scene.layers.back().value; }
 
 TEST(SharedSimulation, TheCowlFlapSwitchMovesTheCowlFlapDialOnceTheBatteryIsOn) {
-    Panel panel(samplePanel(), GAUGE_DIR);
+    Panel panel(samplePanel(), {GAUGE_DIR});
     ASSERT_TRUE(panel.problems().empty());
     const auto [openX, openY] = areaOf(panel, "vorn_cowl_flap_switch", 0);
 
@@ -61,7 +61,7 @@ TEST(SharedSimulation, TheCowlFlapSwitchMovesTheCowlFlapDialOnceTheBatteryIsOn) 
 }
 
 TEST(SharedSimulation, TheBoomSwitchLightsTheBoomWarning) {
-    Panel panel(samplePanel(), GAUGE_DIR);
+    Panel panel(samplePanel(), {GAUGE_DIR});
     const auto [x, y] = areaOf(panel, "vorn_refuel_boom", 0);
     const host::ClickResult click = panel.click(x, y);
     ASSERT_EQ(click.changes.size(), 1u);
@@ -71,7 +71,7 @@ TEST(SharedSimulation, TheBoomSwitchLightsTheBoomWarning) {
 }
 
 TEST(SharedSimulation, TheRadiosTuneOnlyWithTheAvionicsMasterOn) {
-    Panel panel(samplePanel(), GAUGE_DIR);
+    Panel panel(samplePanel(), {GAUGE_DIR});
     const auto [knobX, knobY] = areaOf(panel, "oskxpnd", 0);
     const auto [batteryX, batteryY] = areaOf(panel, "qelt_bat_mstr", 0);
     const auto [avionicsX, avionicsY] = areaOf(panel, "qelt_avi_mstr", 0);
@@ -85,7 +85,7 @@ TEST(SharedSimulation, TheRadiosTuneOnlyWithTheAvionicsMasterOn) {
 
 // The acceptance scenario: one panel picture, two seconds after opening the cowl flaps.
 TEST(SharedSimulation, AScenarioOnTheSamplePanelDrawsTheDialMovedByTheDocumentedRate) {
-    Panel panel(samplePanel(), GAUGE_DIR);
+    Panel panel(samplePanel(), {GAUGE_DIR});
     const auto [openX, openY] = areaOf(panel, "vorn_cowl_flap_switch", 0);
     const host::Scenario scenario = host::parseScenario(
         R"({"set": {"battery": "on"}, "steps": [{"click": [)" + std::to_string(openX) + ", " + std::to_string(openY) +
@@ -168,34 +168,22 @@ TEST(PanelConfig, GaugesAreDrawnAndClickedWhereAndAsLargeAsPlaced) {
     const host::PanelConfig config = host::parsePanelConfig(
         "[Window00]\ngauge00=qelt_bat_mstr!qelt_bat_mstr, 100, 50, 160\ngauge01=vorn_RPM_1!vorn_RPM_1, 0, 330\n",
         "panel.cfg");
-    Panel panel(config, GAUGE_DIR);
+    Panel panel(config, {GAUGE_DIR});
     ASSERT_TRUE(panel.problems().empty());
+    // The window's sheet lies under its title, 12 pixels down.
     const host::PlacedGauge& lever = panel.gauges()[0];
-    EXPECT_EQ(std::tuple(lever.x, lever.y, lever.width, lever.height), std::tuple(100, 50, 160, 270));
+    EXPECT_EQ(std::tuple(lever.x, lever.y, lever.width, lever.height), std::tuple(100, 12 + 50, 160, 270));
     EXPECT_EQ(panel.gauges()[1].width, 256);  // its face's own size
     EXPECT_EQ(panel.width(), 260);
-    EXPECT_EQ(panel.height(), 586);
+    EXPECT_EQ(panel.height(), 12 + 586);
 
-    const host::ClickResult click = panel.click(100 + 80, 50 + 120);  // gauge pixel (40, 60)
+    const host::ClickResult click = panel.click(100 + 80, 12 + 50 + 120);  // gauge pixel (40, 60)
     ASSERT_NE(click.gauge, nullptr);
     EXPECT_EQ(click.gauge->name, "qelt_bat_mstr");
     EXPECT_EQ(std::pair(click.gaugeX, click.gaugeY), std::pair(40, 60));
     ASSERT_TRUE(click.area);
     EXPECT_EQ(panel.variables().get(364), 1.0);
     EXPECT_EQ(panel.click(5, 5).gauge, nullptr);  // bare panel
-}
-
-// Until the panel draws sheets, a virtual cockpit's gauges go below the windows'.
-TEST(PanelConfig, AVirtualCockpitsGaugesArePlacedBelowTheWindows) {
-    const host::PanelConfig config = host::parsePanelConfig(
-        "[Vcockpit01]\nsize_mm=300,300\ngauge00=vorn_RPM_1!vorn_RPM_1, 0, 0\n"
-        "[Window00]\nsize_mm=100,140\ngauge00=qelt_bat_mstr!qelt_bat_mstr, 0, 0\n",
-        "panel.cfg");
-    Panel panel(config, GAUGE_DIR);
-    ASSERT_EQ(panel.gauges().size(), 2u);
-    EXPECT_EQ(panel.gauges()[0].name, "qelt_bat_mstr");
-    EXPECT_EQ(std::pair(panel.gauges()[1].x, panel.gauges()[1].y), std::pair(0, 150));
-    EXPECT_EQ(std::pair(panel.width(), panel.height()), std::pair(300, 450));
 }
 
 // A library that is missing, holds another gauge, or faults: reported, and the
@@ -217,14 +205,14 @@ TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
         "gauge04=broken_endless_update!broken_endless_update, 500, 0\n"
         "gauge05=qelt_bat_mstr!qelt_bat_mstr, 600, 0\n",
         "panel.cfg");
-    Panel panel(config, dir);
+    Panel panel(config, {dir});
     panel.variables().set(700, 1500);
     const host::Image picture = panel.picture();
     host::runnerSettings().watchdog = std::chrono::milliseconds(2000);
 
     const std::vector<std::string> problems = panel.problems();
     ASSERT_EQ(problems.size(), 4u);
-    EXPECT_NE(problems[0].find("missing.gau: cannot read: no such file"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("panel.cfg:3: missing: no such library in"), std::string::npos) << problems[0];
     EXPECT_NE(problems[1].find("panel.cfg:4: qelt_bat_mstr.gau holds gauge qelt_bat_mstr, not vorn_ASI"),
               std::string::npos)
         << problems[1];
@@ -237,8 +225,8 @@ TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
     rpm.variables().set(700, 1500);
     const host::Image alone = rpm.picture();
     for (int y = 0; y < alone.height; ++y)
-        for (int x = 0; x < alone.width; ++x) ASSERT_EQ(picture.at(x, y), alone.at(x, y)) << x << ", " << y;
-    EXPECT_EQ(picture.at(400, 0), (host::Pixel{220, 40, 30, 255}));
+        for (int x = 0; x < alone.width; ++x) ASSERT_EQ(picture.at(x, 12 + y), alone.at(x, y)) << x << ", " << y;
+    EXPECT_EQ(picture.at(400, 12), (host::Pixel{220, 40, 30, 255}));
     const host::PlacedGauge& lever = panel.gauges().back();
     EXPECT_FALSE(panel.click(lever.x + 40, lever.y + 60).changes.empty());
     fs::remove_all(dir);
