@@ -114,17 +114,24 @@ int run(std::span<char*> args) {
     }
     panel->picture();
 
-    // Gauge by gauge: drawing its picture at its placed size, from nothing and as it moves.
+    // Gauge by gauge at its placed size: the first picture (the file's bitmaps decoded and drawn at that size),
+    // then a picture as it moves (its base drawn once, shared, copied; its needles and strips drawn).
     json gauges = json::array();
     long pixels = 0;
     for (PlacedGauge& placed : panel->gauges()) {
         if (!placed.running() || placed.picture == nullptr) continue;
         pixels += long(placed.width) * placed.height;
-        const Timing whole = measure([&] { GaugePicture(placed.art, placed.width, placed.height).show(placed.scene); },
-                                     3, 0.05);
-        GaugePicture moving(placed.art, placed.width, placed.height);
+        Image scratch(placed.width, placed.height);
+        const Clip all{0, 0, placed.width, placed.height};
+        const Timing whole = measure(
+            [&] {
+                const GaugePicture first(std::make_shared<GaugeArt>(placed.file), placed.width, placed.height);
+                first.draw(scratch, 0, 0, placed.scene, all);
+            },
+            3, 0.05);
         int step = 0;
-        const Timing move = measure([&] { moving.show(moved(placed.scene, ++step)); }, 3, 0.05);
+        const Timing move = measure([&] { placed.picture->draw(scratch, 0, 0, moved(placed.scene, ++step), all); }, 3,
+                                    0.05);
         gauges.push_back({{"gauge", placed.name},
                           {"size", {placed.width, placed.height}},
                           {"face", {placed.faceWidth(), placed.faceHeight()}},
@@ -187,7 +194,7 @@ int run(std::span<char*> args) {
         std::printf("bench: %zu gauges on a %dx%d panel, %ld gauge pixels, %zu runner(s); %s\n", gauges.size(),
                     panel->width(), panel->height(), pixels, panel->runners().runners(), howItRuns().c_str());
         std::printf("  %-22s %9s %12s %12s   (drawing at the placed size, median ms of 3 runs)\n", "gauge", "placed",
-                    "from nothing", "moving");
+                    "first", "moving");
         for (const json& g : gauges)
             std::printf("  %-22s %4dx%-4d %12.3f %12.3f\n", g["gauge"].get<std::string>().c_str(), g["size"][0].get<int>(),
                         g["size"][1].get<int>(), g["draw"]["medianMs"].get<double>(), g["moving"]["medianMs"].get<double>());

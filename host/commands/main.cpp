@@ -1,5 +1,6 @@
 // panelhost: the workbench command line. Each command lives in a file of its own.
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -83,6 +84,8 @@ int help(std::string_view topic) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a write fail (and its half-written file go), not the program die.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::span<char*> args(argv + 1, std::size_t(argc - 1));
     if (args.empty()) {
         printUsage(stderr);

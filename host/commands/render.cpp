@@ -45,7 +45,9 @@ int run(std::span<char*> args) {
     if (scenario)
         runScenario(*scenario, *panel,
                     {.click = [](const ClickResult& click) { std::cout << describeClick(click); },
-                     .wrote = [](const std::filesystem::path& file) { std::cout << "wrote " << file.string() << "\n"; }});
+                     .wrote = [](const std::filesystem::path& file) { std::cout << "wrote " << file.string() << "\n"; },
+                     .note = printWarning,
+                     .pictures = scenario->folder});
     panel->advance(a.ticks.value_or(1) - 1);
     if (const auto output = a.value("-o")) {
         Image picture = panel->picture();

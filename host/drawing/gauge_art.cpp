@@ -38,6 +38,22 @@ const Patch& GaugeArt::placed(std::uint32_t id, Transparency transparency, int x
     return placed_.try_emplace(key, std::move(patch)).first->second;
 }
 
+const Image& GaugeArt::base(std::uint32_t face, const std::vector<Overlay>& overlays, int width, int height) const {
+    const auto key = std::make_tuple(face, overlays, width, height);
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = bases_.find(key); found != bases_.end()) return found->second;
+    }
+    Image base(width, height, kBlack);
+    const Clip all{0, 0, width, height};
+    drawPatch(base, placed(face, Transparency::Opaque, 0, 0, width, height), 0, 0, all);
+    for (const Overlay& overlay : overlays)
+        drawPatch(base, placed(overlay.bitmap, Transparency::BlackIsClear, overlay.x, overlay.y, width, height), 0, 0,
+                  all);
+    std::lock_guard lock(mutex_);
+    return bases_.try_emplace(key, std::move(base)).first->second;
+}
+
 std::shared_ptr<GaugeArt> ArtShelf::art(const std::filesystem::path& file) {
     std::error_code error;
     const std::string key = std::filesystem::weakly_canonical(file, error).string();

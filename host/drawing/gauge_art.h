@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 #include "host/drawing/image.h"
 #include "host/drawing/resample.h"
@@ -31,6 +32,14 @@ public:
     const Image& bitmap(std::uint32_t id) const;
     // The bitmap lying at face point (x, y), drawn on a face placed at width x height.
     const Patch& placed(std::uint32_t id, Transparency transparency, int x, int y, int width, int height) const;
+    // The face with these bitmaps over it (each at its face point), placed at width x height: what a gauge
+    // shows under its first element that can move.
+    struct Overlay {
+        std::uint32_t bitmap;
+        int x, y;
+        auto operator<=>(const Overlay&) const = default;
+    };
+    const Image& base(std::uint32_t face, const std::vector<Overlay>& overlays, int width, int height) const;
 
 private:
     PeFile file_;
@@ -40,6 +49,7 @@ private:
     mutable std::mutex mutex_;  // the live page asks from its own threads
     mutable std::map<std::uint32_t, Image> bitmaps_;
     mutable std::map<std::tuple<std::uint32_t, bool, int, int, int, int>, Patch> placed_;
+    mutable std::map<std::tuple<std::uint32_t, std::vector<Overlay>, int, int>, Image> bases_;
 };
 
 // The libraries a panel draws, each read once however often it is placed.

@@ -29,9 +29,15 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+// A pipe with no reader would hold open() forever: it is opened without waiting
+// (no reader: ENXIO, said as such), then written as any file.
 void writeInPlace(const std::filesystem::path& file, std::string_view bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) cannotWrite(file, errno);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENXIO) throw std::runtime_error(file.string() + ": cannot write: a pipe that nothing reads");
+        cannotWrite(file, errno);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     const int error = writeAll(fd, bytes);
     ::close(fd);
     if (error != 0) cannotWrite(file, error);

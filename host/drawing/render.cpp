@@ -9,10 +9,6 @@ namespace {
 // Window pixels of this colour let the strip behind them show.
 constexpr Pixel kWindowOpening{1, 1, 1, 255};
 
-bool sameLayers(const std::vector<Layer>& a, const std::vector<Layer>& b) {
-    return std::ranges::equal(a, b, [](const Layer& x, const Layer& y) { return x.samePicture(y); });
-}
-
 // The x extent of a convex polygon where it crosses the band of rows low..high.
 std::pair<double, double> bandExtent(const Point (&corners)[4], double low, double high) {
     double from = 1e18, to = -1e18;
@@ -44,6 +40,13 @@ Point needlePoint(const ElementHeader& needle, double angle, double bx, double b
     return {needle.posX + c * dx - s * dy, needle.posY + s * dx + c * dy};
 }
 
+// Where a gauge is being drawn: its top-left corner on the canvas, and what of the canvas it may touch.
+struct GaugePicture::Target {
+    Image& canvas;
+    int x, y;
+    Clip clip;
+};
+
 GaugePicture::GaugePicture(std::shared_ptr<const GaugeArt> art, int width, int height)
     : art_(std::move(art)),
       width_(width),
@@ -53,45 +56,40 @@ GaugePicture::GaugePicture(std::shared_ptr<const GaugeArt> art, int width, int h
     if (const std::string problem = pictureTooLarge(width, height); !problem.empty()) throw std::length_error(problem);
 }
 
-bool GaugePicture::show(const Scene& scene) {
-    if (shown_ && shown_->samePicture(scene)) return false;
-    if (scene.layers.empty()) {
-        picture_ = Image(width_, height_, kBlack);
-        shown_ = scene;
-        return true;
-    }
+void GaugePicture::draw(Image& canvas, int x, int y, const Scene& scene, const Clip& clip) const {
+    const Target target{canvas, x, y,
+                        {std::max({0, x, clip.left}), std::max({0, y, clip.top}),
+                         std::min({canvas.width, x + width_, clip.right}), std::min({canvas.height, y + height_, clip.bottom})}};
+    if (scene.layers.empty()) return;
     std::size_t firstMoving = 1;
-    while (firstMoving < scene.layers.size() && scene.layers[firstMoving].kind == LayerKind::Static) ++firstMoving;
-    const std::vector<Layer> base(scene.layers.begin(), scene.layers.begin() + std::ptrdiff_t(firstMoving));
-    if (base_.pixels.empty() || !sameLayers(base, baseLayers_)) {
-        base_ = Image(width_, height_, kBlack);
-        drawPatch(base_, art_->placed(base.front().bitmap, Transparency::Opaque, 0, 0, width_, height_), 0, 0,
-                  {0, 0, width_, height_});
-        for (std::size_t i = 1; i < base.size(); ++i) drawLayer(base_, base[i]);
-        baseLayers_ = base;
-    }
-    picture_ = base_;
-    for (std::size_t i = firstMoving; i < scene.layers.size(); ++i) drawLayer(picture_, scene.layers[i]);
-    shown_ = scene;
-    return true;
+    std::vector<GaugeArt::Overlay> overlays;
+    for (; firstMoving < scene.layers.size() && scene.layers[firstMoving].kind == LayerKind::Static; ++firstMoving)
+        overlays.push_back({scene.layers[firstMoving].bitmap, scene.layers[firstMoving].x, scene.layers[firstMoving].y});
+    const Image& base = art_->base(scene.layers.front().bitmap, overlays, width_, height_);
+    for (int row = target.clip.top; row < target.clip.bottom && target.clip.left < target.clip.right; ++row)
+        std::copy_n(&base.at(target.clip.left - x, row - y), target.clip.right - target.clip.left,
+                    &canvas.at(target.clip.left, row));
+    for (std::size_t i = firstMoving; i < scene.layers.size(); ++i) drawLayer(target, scene.layers[i]);
 }
 
-void GaugePicture::drawLayer(Image& canvas, const Layer& layer) const {
+void GaugePicture::drawLayer(const Target& target, const Layer& layer) const {
     switch (layer.kind) {
         case LayerKind::Static:
         case LayerKind::Icon:
-            drawPatch(canvas, art_->placed(layer.bitmap, Transparency::BlackIsClear, layer.x, layer.y, width_, height_),
-                      0, 0, {0, 0, width_, height_});
+            drawPatch(target.canvas,
+                      art_->placed(layer.bitmap, Transparency::BlackIsClear, layer.x, layer.y, width_, height_),
+                      target.x, target.y, target.clip);
             break;
-        case LayerKind::Needle: drawNeedle(canvas, layer); break;
-        case LayerKind::Strip: drawStrip(canvas, layer); break;
+        case LayerKind::Needle: drawNeedle(target, layer); break;
+        case LayerKind::Strip: drawStrip(target, layer); break;
     }
 }
 
 // Every canvas pixel the turned needle may touch is traced back into the needle
 // bitmap and sampled bilinearly; transparent neighbours weigh as nothing. Where
 // the gauge is drawn smaller than its face, several samples make each pixel.
-void GaugePicture::drawNeedle(Image& canvas, const Layer& needle) const {
+void GaugePicture::drawNeedle(const Target& target, const Layer& needle) const {
+    Image& canvas = target.canvas;
     const Image& picture = art_->bitmap(needle.bitmap);
     const double c = std::cos(needle.angle), s = std::sin(needle.angle);
     ElementHeader element{};
@@ -103,7 +101,8 @@ void GaugePicture::drawNeedle(Image& canvas, const Layer& needle) const {
     for (const double bx : {-1.0, double(picture.width)})
         for (const double by : {-1.0, double(picture.height)}) {
             const Point face = needlePoint(element, needle.angle, bx, by);
-            corners[n == 2 ? 3 : n == 3 ? 2 : n] = {(face.x + 0.5) * scaleX_ - 0.5, (face.y + 0.5) * scaleY_ - 0.5};
+            corners[n == 2 ? 3 : n == 3 ? 2 : n] = {target.x + (face.x + 0.5) * scaleX_ - 0.5,
+                                                    target.y + (face.y + 0.5) * scaleY_ - 0.5};
             ++n;
         }
     const int samples = std::clamp(int(std::ceil(1 / std::min(scaleX_, scaleY_) - 1e-9)), 1, 3);
@@ -121,15 +120,17 @@ void GaugePicture::drawNeedle(Image& canvas, const Layer& needle) const {
 
     const double top = std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
     const double bottom = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
-    const int fromY = std::max(0, int(std::floor(top)) - 1), toY = std::min(canvas.height, int(std::ceil(bottom)) + 2);
+    const int fromY = std::max(target.clip.top, int(std::floor(top)) - 1);
+    const int toY = std::min(target.clip.bottom, int(std::ceil(bottom)) + 2);
     for (int cy = fromY; cy < toY; ++cy) {
         const auto [left, right] = bandExtent(corners, cy - 1, cy + 1);
         if (left > right) continue;
-        const int fromX = std::max(0, int(std::floor(left)) - 1), toX = std::min(canvas.width, int(std::ceil(right)) + 2);
+        const int fromX = std::max(target.clip.left, int(std::floor(left)) - 1);
+        const int toX = std::min(target.clip.right, int(std::ceil(right)) + 2);
         if (fromX >= toX) continue;
         // Back from the canvas pixel's first sample into the needle bitmap.
-        const double fx = (fromX + 0.5 / samples) * perX - 0.5 - needle.x;
-        const double fy = (cy + 0.5 / samples) * perY - 0.5 - needle.y;
+        const double fx = (fromX - target.x + 0.5 / samples) * perX - 0.5 - needle.x;
+        const double fy = (cy - target.y + 0.5 / samples) * perY - 0.5 - needle.y;
         std::int32_t sx = fixed(c * fx + s * fy + needle.pivotX), sy = fixed(-s * fx + c * fy + needle.pivotY);
         for (int cx = fromX; cx < toX; ++cx, sx += stepXx, sy += stepXy) {
             std::int32_t r = 0, g = 0, b = 0, cover = 0;
@@ -160,7 +161,7 @@ void GaugePicture::drawNeedle(Image& canvas, const Layer& needle) const {
 }
 
 // The window with the strip behind it, made at the face's size, then drawn as placed.
-void GaugePicture::drawStrip(Image& canvas, const Layer& layer) const {
+void GaugePicture::drawStrip(const Target& target, const Layer& layer) const {
     const Image& strip = art_->bitmap(layer.bitmap);
     const Image& window = art_->bitmap(layer.window);
     const int shiftX = stripShift(layer.shiftX, strip.width, window.width);
@@ -176,15 +177,16 @@ void GaugePicture::drawStrip(Image& canvas, const Layer& layer) const {
                 shown.at(wx, wy) = w;
             }
         }
-    drawPatch(canvas, resample(shown, Transparency::BlackIsClear, Edges::Fade, layer.x, layer.y, scaleX_, scaleY_), 0, 0,
-              {0, 0, width_, height_});
+    drawPatch(target.canvas, resample(shown, Transparency::BlackIsClear, Edges::Fade, layer.x, layer.y, scaleX_, scaleY_),
+              target.x, target.y, target.clip);
 }
 
 Image drawScene(const GaugeArt& art, const Scene& scene, int width, int height) {
-    GaugePicture picture(std::shared_ptr<const GaugeArt>(std::shared_ptr<const GaugeArt>(), &art),
-                         width > 0 ? width : art.faceWidth(), height > 0 ? height : art.faceHeight());
-    picture.show(scene);
-    return picture.picture();
+    const GaugePicture picture(std::shared_ptr<const GaugeArt>(std::shared_ptr<const GaugeArt>(), &art),
+                               width > 0 ? width : art.faceWidth(), height > 0 ? height : art.faceHeight());
+    Image out(picture.width(), picture.height(), kBlack);
+    picture.draw(out, 0, 0, scene, {0, 0, out.width, out.height});
+    return out;
 }
 
 }  // namespace host

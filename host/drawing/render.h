@@ -19,16 +19,17 @@
 //   scaled (bilinear where they grow, averaging where they shrink), pure black
 //   still transparent: a pixel partly over it is partly covered.
 //
-// A picture keeps what it drew: shown the same scene again it draws nothing, and
-// shown a change it starts from the root and the static images in front of the
-// first element that can move, drawn once.
+// A placement has no pixels of its own: it is drawn straight into the panel's
+// picture, starting from its base (the root and the static images in front of
+// the first element that can move), which is drawn once for each size a library
+// is placed at and shared by every placement of it.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "host/drawing/gauge_art.h"
+#include "host/drawing/resample.h"
 #include "host/runner/scene.h"
 
 namespace host {
@@ -41,23 +42,19 @@ public:
     int height() const { return height_; }
     const GaugeArt& art() const { return *art_; }
 
-    // Draws the scene; false when it shows what was drawn last (nothing is drawn).
-    // Throws LoadError when a bitmap it names is missing or unreadable.
-    bool show(const Scene& scene);
-    const Image& picture() const { return picture_; }
+    // Draws the scene with the gauge's top-left corner at (x, y) of the canvas, nothing outside the gauge, the
+    // clip or the canvas. Throws LoadError when a bitmap it names is missing or unreadable.
+    void draw(Image& canvas, int x, int y, const Scene& scene, const Clip& clip) const;
 
 private:
-    void drawLayer(Image& canvas, const Layer& layer) const;
-    void drawNeedle(Image& canvas, const Layer& needle) const;
-    void drawStrip(Image& canvas, const Layer& strip) const;
+    struct Target;
+    void drawLayer(const Target& target, const Layer& layer) const;
+    void drawNeedle(const Target& target, const Layer& needle) const;
+    void drawStrip(const Target& target, const Layer& strip) const;
 
     std::shared_ptr<const GaugeArt> art_;
     int width_, height_;
     double scaleX_, scaleY_;
-    std::optional<Scene> shown_;
-    std::vector<Layer> baseLayers_;  // the root and the static images drawn into base_
-    Image base_;
-    Image picture_;
 };
 
 // A scene drawn at the face's own size (or another), once.

@@ -450,9 +450,10 @@ json LivePanel::loadState(const std::string& name) {
     const auto state = std::ranges::find(states_, name, &NamedState::name);
     if (state == states_.end()) throw BadRequest("no named state '" + name + "'");
     rebuild();
-    runScenario(state->scenario, *panel_, {});
+    LogEntry entry{"state " + name + " loaded"};
+    runScenario(state->scenario, *panel_, {.note = [&](const std::string& line) { entry.lines.push_back(line); }});
     panel_->tick();  // what the state's last step did shows at once, as after the simulator's next refresh
-    publish({{"state " + name + " loaded"}});
+    publish({entry});
     return status();
 }
 

@@ -14,23 +14,6 @@ namespace {
 
 constexpr Pixel kStoppedFrame{220, 40, 30, 255};
 
-struct Rect {
-    int x, y, width, height;
-    bool meets(const Rect& o) const {
-        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
-    }
-};
-
-Rect rectOf(const PlacedGauge& placed) { return {placed.x, placed.y, placed.width, placed.height}; }
-
-// The gauge's picture copied onto the canvas row by row, clipped to it.
-void copyInto(Image& canvas, const Image& picture, int x, int y) {
-    const int fromX = std::max(0, x), toX = std::min(canvas.width, x + picture.width);
-    if (fromX >= toX) return;
-    for (int row = std::max(0, y); row < std::min(canvas.height, y + picture.height); ++row)
-        std::memcpy(&canvas.at(fromX, row), &picture.at(fromX - x, row - y), std::size_t(toX - fromX) * sizeof(Pixel));
-}
-
 }  // namespace
 
 Panel::Panel(const std::filesystem::path& gauge, Options options)
@@ -79,12 +62,14 @@ Panel::Panel(const PanelConfig& config, const std::vector<std::filesystem::path>
     for (std::size_t i = 0; i < sheets_.size(); ++i)
         for (const SheetGauge& sheetGauge : sheets_[i].gauges) {
             PlacedGauge& placed = gauges_.at(next++);
+            placed.sheet = int(i);
             placed.x = layout_.origins[i].first + sheetGauge.x;
             placed.y = layout_.origins[i].second + sheetGauge.y;
             if (placed.width == sheetGauge.width && placed.height == sheetGauge.height) continue;
             placed.width = sheetGauge.width;
             placed.height = sheetGauge.height;
-            if (placed.picture != nullptr) placed.picture = std::make_unique<GaugePicture>(placed.art, placed.width, placed.height);
+            if (placed.picture != nullptr)
+                placed.picture = std::make_unique<GaugePicture>(placed.art, placed.width, placed.height);
         }
     startAll();
 }
@@ -237,6 +222,28 @@ void Panel::clickAt(PlacedGauge& placed, ClickResult& result) {
     result.notes = std::exchange(simulation_.notes, {});
 }
 
+Panel::Box Panel::clipOf(const PlacedGauge& placed) const {
+    Box box{0, 0, width_, height_};
+    if (placed.sheet >= 0) {
+        const auto [x, y] = layout_.origins[std::size_t(placed.sheet)];
+        const Image& sheet = sheets_[std::size_t(placed.sheet)].background;
+        box = {x, y, x + sheet.width, y + sheet.height};
+    }
+    return {std::max(box.left, placed.x), std::max(box.top, placed.y), std::min(box.right, placed.x + placed.width),
+            std::min(box.bottom, placed.y + placed.height)};
+}
+
+void Panel::drawBackdrop(const Box& box) {
+    for (int y = box.top; y < box.bottom; ++y)
+        std::fill_n(&canvas_.at(box.left, y), std::max(0, box.right - box.left), kPanelColour);
+    for (const SheetPlace& place : sheets()) {
+        const Image& sheet = place.sheet->background;
+        const int left = std::max(box.left, place.x), right = std::min(box.right, place.x + sheet.width);
+        for (int y = std::max(box.top, place.y); y < std::min(box.bottom, place.y + sheet.height) && left < right; ++y)
+            std::copy_n(&sheet.at(left - place.x, y - place.y), right - left, &canvas_.at(left, y));
+    }
+}
+
 const Image& Panel::draw() {
     const bool fresh = canvas_.width != width_ || canvas_.height != height_ || canvas_.pixels.empty();
     if (fresh) {
@@ -246,26 +253,37 @@ const Image& Panel::draw() {
         canvas_ = sheets_.empty() ? Image(width_, height_, kPanelColour) : drawSheets(sheets_, backgrounds);
         framedLast_.assign(gauges_.size(), false);
     }
-    // What changed is drawn again, and every gauge over it, in order.
-    std::vector<Rect> dirty;
-    std::vector<bool> changed(gauges_.size(), fresh);
+    // What changed is drawn again, and every gauge over or under it, in order; each only within its sheet.
+    std::vector<bool> redraw(gauges_.size(), fresh);
     for (std::size_t i = 0; i < gauges_.size(); ++i) {
+        const PlacedGauge& placed = gauges_[i];
+        const bool shown = placed.picture != nullptr && !placed.scene.layers.empty();
+        if (shown && (!placed.drawn || !placed.drawn->samePicture(placed.scene))) redraw[i] = true;
+        if (framedLast_[i] != !placed.problem.empty()) redraw[i] = true;
+    }
+    const auto meets = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (std::size_t i = 0; i < gauges_.size(); ++i)
+            for (std::size_t j = 0; j < gauges_.size() && redraw[i]; ++j)
+                if (!redraw[j] && meets(clipOf(gauges_[i]), clipOf(gauges_[j]))) redraw[j] = grew = true;
+    }
+    for (std::size_t i = 0; i < gauges_.size(); ++i)
+        if (redraw[i] && !fresh) drawBackdrop(clipOf(gauges_[i]));
+    for (std::size_t i = 0; i < gauges_.size(); ++i) {
+        if (!redraw[i]) continue;
         PlacedGauge& placed = gauges_[i];
+        const Box clip = clipOf(placed);
         if (placed.picture != nullptr && !placed.scene.layers.empty()) {
             try {
-                if (placed.picture->show(placed.scene)) changed[i] = true;
+                placed.picture->draw(canvas_, placed.x, placed.y, placed.scene, {clip.left, clip.top, clip.right, clip.bottom});
+                placed.drawn = placed.scene;
             } catch (const std::exception& error) {
                 if (placed.problem.empty()) placed.problem = error.what();
             }
         }
-        if (framedLast_[i] != !placed.problem.empty()) changed[i] = true;
-        if (changed[i]) dirty.push_back(rectOf(placed));
-    }
-    for (std::size_t i = 0; i < gauges_.size(); ++i) {
-        const PlacedGauge& placed = gauges_[i];
-        if (!changed[i] && std::ranges::none_of(dirty, [&](const Rect& r) { return r.meets(rectOf(placed)); })) continue;
-        if (placed.picture != nullptr && !placed.picture->picture().pixels.empty())
-            copyInto(canvas_, placed.picture->picture(), placed.x, placed.y);
         framedLast_[i] = !placed.problem.empty();
         if (framedLast_[i]) {
             drawOutline(canvas_, placed.x, placed.y, placed.width, placed.height, kStoppedFrame);

@@ -40,6 +40,8 @@ struct PlacedGauge {
     std::shared_ptr<GaugeArt> art = {};        // null when the file cannot be read
     std::unique_ptr<GaugePicture> picture = {};
     Scene scene = {};                          // what it showed at its last tick
+    std::optional<Scene> drawn = {};           // what the panel's picture shows of it
+    int sheet = -1;                            // the window or virtual cockpit it lies on; -1: none
     std::set<std::uint32_t> tokens = {};       // the variables it reads
     std::string problem = {};                  // why it does not run, one line; empty while it runs
 
@@ -138,6 +140,12 @@ private:
     std::vector<std::string> configProblems_;  // what of the configuration could not be read
     Image canvas_;                   // drawn again in place, only where gauges changed: a panel is megabytes
     std::vector<bool> framedLast_;   // which gauges were drawn stopped last time
+
+    struct Box {
+        int left, top, right, bottom;
+    };
+    Box clipOf(const PlacedGauge& placed) const;  // what of the picture the gauge may touch: its sheet
+    void drawBackdrop(const Box& box);            // the sheets (or the panel's colour) under the gauges
 };
 
 }  // namespace host

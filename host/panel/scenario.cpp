@@ -30,21 +30,28 @@ std::vector<Assignment> assignments(const json& object) {
     return out;
 }
 
-ScenarioStep step(const json& entry, const std::filesystem::path& folder) {
+ScenarioStep step(const json& entry) {
     if (!entry.is_object() || entry.size() != 1)
         throw ScenarioError("a step is an object with one of set, click, advance, render");
     const auto& [kind, argument] = *entry.items().begin();
     if (kind == "set") return SetStep{assignments(argument)};
     if (kind == "click") {
-        auto point = [](const json& at) {
-            return at.is_array() && at.size() == 2 && at[0].is_number_integer() && at[1].is_number_integer();
+        // Whole numbers within reach of any panel, checked before they are converted.
+        const auto coordinate = [](const json& v) {
+            if (!v.is_number_integer()) return false;
+            if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::uint64_t(kMaxPictureSide);
+            return v.get<std::int64_t>() >= -kMaxPictureSide && v.get<std::int64_t>() <= kMaxPictureSide;
+        };
+        auto point = [&](const json& at) {
+            return at.is_array() && at.size() == 2 && coordinate(at[0]) && coordinate(at[1]);
         };
         if (point(argument)) return ClickStep{argument[0].get<int>(), argument[1].get<int>(), {}};
         if (argument.is_object() && argument.size() == 2 && argument.contains("gauge") &&
             argument["gauge"].is_string() && argument.contains("at") && point(argument["at"]))
             return ClickStep{argument["at"][0].get<int>(), argument["at"][1].get<int>(),
                              argument["gauge"].get<std::string>()};
-        throw ScenarioError("\"click\" takes [x, y] in panel pixels, or {\"gauge\": name, \"at\": [x, y]}");
+        throw ScenarioError("\"click\" takes [x, y] in panel pixels, or {\"gauge\": name, \"at\": [x, y]}, whole "
+                            "numbers from -16384 to 16384");
     }
     if (kind == "advance") {
         if (!argument.is_number() || !(argument.get<double>() >= 0) || argument.get<double>() > 3600)
@@ -52,9 +59,14 @@ ScenarioStep step(const json& entry, const std::filesystem::path& folder) {
         return AdvanceStep{int(std::lround(argument.get<double>() * kTicksPerSecond))};
     }
     if (kind == "render") {
-        if (!argument.is_string() || argument.get<std::string>().empty())
-            throw ScenarioError("\"render\" takes the name of the PNG file to write");
-        return RenderStep{folder / argument.get<std::string>()};
+        // A scenario writes only beside itself (or where the command's own picture goes), never elsewhere.
+        const std::filesystem::path name = argument.is_string() ? argument.get<std::string>() : std::string();
+        const bool inside = !name.empty() && name.is_relative() &&
+                            std::ranges::none_of(name, [](const std::filesystem::path& part) { return part == ".."; });
+        if (!inside)
+            throw ScenarioError("\"render\" takes the name of the PNG file to write inside the scenario's folder, "
+                                "not an absolute path or one leading out with ..");
+        return RenderStep{name};
     }
     throw ScenarioError("unknown step \"" + kind + "\" (set, click, advance or render)");
 }
@@ -148,7 +160,7 @@ void checkAssignmentsAreRead(const std::vector<Assignment>& assignments, const P
 }
 
 Scenario parseScenario(std::string_view text, const std::string& shownName, const std::filesystem::path& folder) {
-    Scenario scenario;
+    Scenario scenario{.file = shownName, .folder = folder};
     try {
         const json document = json::parse(text);
         if (!document.is_object()) throw ScenarioError("a scenario is an object with \"set\" and \"steps\"");
@@ -163,7 +175,7 @@ Scenario parseScenario(std::string_view text, const std::string& shownName, cons
         for (const json& entry : document["steps"]) {
             ++number;
             try {
-                scenario.steps.push_back(step(entry, folder));
+                scenario.steps.push_back(step(entry));
             } catch (const ScenarioError& error) {
                 throw ScenarioError("step " + std::to_string(number) + ": " + error.what());
             }
@@ -187,18 +199,32 @@ Scenario readScenario(const std::filesystem::path& file) {
 void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& report) {
     applyAssignments(scenario.initial, panel.variables());
     panel.tick();
+    std::size_t number = 0;
     for (const ScenarioStep& step : scenario.steps) {
+        ++number;
         if (const auto* set = std::get_if<SetStep>(&step)) {
             applyAssignments(set->assignments, panel.variables());
         } else if (const auto* click = std::get_if<ClickStep>(&step)) {
             const ClickResult result = click->gauge.empty() ? panel.click(click->x, click->y)
                                                             : panel.clickGauge(click->gauge, click->x, click->y);
-            if (report.click && (click->gauge.empty() || result.gauge != nullptr)) report.click(result);
+            if (result.gauge == nullptr) {
+                // One named state serves any panel: a click at a gauge it lacks is said and skipped.
+                if (report.note)
+                    report.note(scenario.file + ": step " + std::to_string(number) + ": " +
+                                (click->gauge.empty() ? "no gauge at (" + std::to_string(click->x) + ", " +
+                                                            std::to_string(click->y) + ")"
+                                                      : "no gauge " + click->gauge + " on this panel") +
+                                "; the click is skipped");
+            } else if (report.click) {
+                report.click(result);
+            }
         } else if (const auto* advance = std::get_if<AdvanceStep>(&step)) {
             panel.advance(advance->ticks);
         } else if (const auto* render = std::get_if<RenderStep>(&step)) {
-            writePng(render->file, panel.picture());
-            if (report.wrote) report.wrote(render->file);
+            if (!report.pictures) continue;  // a named state shows itself; it writes nothing
+            const std::filesystem::path file = *report.pictures / render->file;
+            writePng(file, panel.picture());
+            if (report.wrote) report.wrote(file);
         }
     }
 }

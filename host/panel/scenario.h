@@ -75,14 +75,16 @@ struct AdvanceStep {
     int ticks;  // of 1/18 s
 };
 struct RenderStep {
-    std::filesystem::path file;  // already joined to the scenario's folder
+    std::filesystem::path file;  // relative, and not leading out of the folder it is written in
 };
 using ScenarioStep = std::variant<SetStep, ClickStep, AdvanceStep, RenderStep>;
 
 struct Scenario {
-    std::vector<Assignment> initial;
-    std::vector<ScenarioStep> steps;
-    std::vector<std::string> warnings;  // one line each, naming the file and the assignment
+    std::string file = {};  // as given, for messages
+    std::filesystem::path folder = {};
+    std::vector<Assignment> initial = {};
+    std::vector<ScenarioStep> steps = {};
+    std::vector<std::string> warnings = {};  // one line each, naming the file and the assignment
 };
 
 Scenario readScenario(const std::filesystem::path& file);
@@ -91,8 +93,11 @@ Scenario parseScenario(std::string_view text, const std::string& shownName, cons
 // Sets the initial variables, runs one tick, then the steps in order; each
 // click and each picture written is reported.
 struct ScenarioReport {
-    std::function<void(const ClickResult&)> click;
-    std::function<void(const std::filesystem::path&)> wrote;
+    std::function<void(const ClickResult&)> click = {};
+    std::function<void(const std::filesystem::path&)> wrote = {};
+    std::function<void(const std::string&)> note = {};  // a step that could not do what it says, one line
+    // Where render steps write their pictures; none: they write nothing (a named state loaded in a panel).
+    std::optional<std::filesystem::path> pictures = {};
 };
 void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& report);
 

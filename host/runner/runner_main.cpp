@@ -1,7 +1,9 @@
 // panelhost-runner: the process gauge code runs in. The workbench starts it
 // (inside the sandbox, under qemu-i386 where the kernel cannot run it) with:
 //   panelhost-runner <request fd> <call mark fd> <watchdog ms> [filter]
-// "filter": install the seccomp filter itself (where the kernel runs it).
+// "filter": install the seccomp filter itself, where the kernel runs it. Run by
+// qemu-i386 after all (a kernel that hands 32-bit programs to qemu through
+// binfmt_misc), it cannot; the filter the sandbox put on qemu then stands alone.
 // `panelhost-runner probe` only answers, so the workbench learns whether the
 // kernel runs it.
 #include <sys/mman.h>

@@ -195,12 +195,10 @@ std::string seccompProgram(bool allowStart) {
     return {reinterpret_cast<const char*>(program.data()), program.size() * sizeof(sock_filter)};
 }
 
-void installSeccompFilter() {
+bool installSeccompFilter() {
     std::vector<sock_filter> program = filter(false);
     const sock_fprog compiled{static_cast<unsigned short>(program.size()), program.data()};
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
-        syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &compiled) != 0)
-        throw std::runtime_error(std::string("cannot install the seccomp filter: ") + std::strerror(errno));
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &compiled) == 0;
 }
 
 std::optional<std::string> sandboxMissing() {

@@ -89,6 +89,13 @@ TEST_F(OutputFile, ADeviceIsWrittenInPlaceAndNeverReplaced) {
     host::writeFile("/dev/null", "bytes");
 }
 
+TEST_F(OutputFile, APipeThatNothingReadsIsRefusedAtOnce) {
+    const fs::path pipe = dir / "picture.png";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(failure(pipe, "bytes"), pipe.string() + ": cannot write: a pipe that nothing reads");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
 TEST_F(OutputFile, APathThatCannotBeWrittenSaysWhy) {
     EXPECT_EQ(failure(dir / "missing" / "x.png", "x"), (dir / "missing" / "x.png").string() +
                                                            ": cannot write: No such file or directory");
