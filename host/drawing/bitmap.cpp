@@ -9,6 +9,8 @@ namespace host {
 Image decodeBitmap(std::span<const std::uint8_t> dib, const std::string& what, std::optional<std::size_t> pixelStart) {
     const BitmapFormat format = readBitmapFormat(dib, pixelStart);
     if (!format.problem.empty()) throw LoadError(what + ": " + format.problem);
+    if (const std::string problem = pictureTooLarge(format.width, format.height); !problem.empty())
+        throw LoadError(what + ": " + problem);
 
     // Palette entries and 24-bit pixels are stored blue, green, red.
     auto colour = [&](std::size_t at) { return Pixel{dib[at + 2], dib[at + 1], dib[at], 255}; };

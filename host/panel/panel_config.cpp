@@ -234,8 +234,9 @@ private:
     void readTexture(PanelWindow& window, std::string_view value) const { window.texture = value; }
 
     void readGauge(PanelWindow& window, const std::string& key, std::string_view digits, std::string_view value) const {
-        if (window.gauges.size() == kMaxGaugesPerSection)
-            beyond(key + ": more than " + std::to_string(kMaxGaugesPerSection) + " gauges in [" + window.section + "]");
+        // Each placement loads its library and draws: a panel of thousands is no panel but a way to run out of memory.
+        if (placements_ == kMaxPlacedGauges) beyond(key + ": more than " + std::to_string(kMaxPlacedGauges) + " gauges in all");
+        ++placements_;
         const int gaugeNumber = sectionNumber(digits, key);
         const std::string shown = key + "=" + printable(value, 120);
         const std::vector<std::string_view> fields = split(value, ',', 6);
@@ -260,6 +261,7 @@ private:
     }
 
     PanelConfig config_;
+    mutable std::size_t placements_ = 0;  // gauges placed so far, in all sections
     int line_ = 0;
     SectionKind kind_ = SectionKind::Skipped;
     std::map<std::string, int> sectionLines_, titleLines_;  // lower-case name: first line

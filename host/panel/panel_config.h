@@ -32,7 +32,7 @@ namespace host {
 // What the workbench takes from a configuration, so that no file makes it
 // allocate without bound: a number beyond these is an error at its line.
 inline constexpr std::size_t kMaxWindows = 64;  // [WindowNN] sections, and as many [VcockpitNN]
-inline constexpr std::size_t kMaxGaugesPerSection = 1000;
+inline constexpr std::size_t kMaxPlacedGauges = 1000;  // in all the sections together
 inline constexpr std::int64_t kMaxSectionNumber = 999;                  // NN in WindowNN, VcockpitNN, gaugeNN
 inline constexpr std::int64_t kMaxSide = 16384;                         // pixels a side of a window, texture or gauge
 inline constexpr std::int64_t kMaxSheetPixels = std::int64_t{1} << 26;  // of a window or texture
