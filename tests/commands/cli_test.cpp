@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -161,7 +162,18 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
     std::ofstream(dir / "badstep.json") << R"({"steps": [{"advance": 1}, {"jump": 2}]})";
     std::ofstream(dir / "badname.json") << R"({"set": {"rpm": 1500}})";
     std::ofstream(dir / "badvalue.json") << R"({"set": {"battery": "maybe"}})";
+    std::ofstream(dir / "outside.json") << R"({"steps": [{"render": "/tmp/x.png"}]})";
+    std::ofstream(dir / "upward.json") << R"({"steps": [{"advance": 1}, {"render": "../x.png"}]})";
+    std::ofstream(dir / "farclick.json") << R"({"steps": [{"click": [18446744073709551615, 5]}]})";
     fs::create_directories(dir / "folder.gau");
+    ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    // Sizes and counts from a configuration, checked before anything is made of them.
+    const auto config = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir / name) << text;
+        return "render --panel " + name + " --gauges " + shellWord(kGauges) + " -o x.png";
+    };
+    std::string thousands;
+    for (int i = 0; i <= 1000; ++i) thousands += "gauge" + std::to_string(i) + "=qelt_bat_mstr!qelt_bat_mstr,0,0,8,8\n";
     struct Case {
         std::string arguments;
         int status;
@@ -190,6 +202,19 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
         {"render " + rpm + " --scenario badname.json -o x.png", 1, "badname.json: 'rpm' is not a variable"},
         {"render " + rpm + " --scenario badvalue.json -o x.png", 1, "'maybe' is not a value for battery (on or off)"},
         {"render --panel nowhere.cfg -o x.png", 1, "nowhere.cfg: cannot read: no such file"},
+        {config("far.cfg", "[Window00]\ngauge00=vorn_ASI!vorn_ASI, 32768, 32768, 32768, 32768\n"), 1,
+         "far.cfg:2: gauge00=vorn_ASI!vorn_ASI, 32768, 32768, 32768, 32768: x 32768 is beyond the limit"},
+        {config("wide.cfg", "[Window00]\ngauge00=qelt_bat_mstr!qelt_bat_mstr, 0, 0, 32768, 32768\n"), 1,
+         "wide.cfg:2: gauge00=qelt_bat_mstr!qelt_bat_mstr, 0, 0, 32768, 32768: width 32768 is beyond the limit"},
+        {config("windows.cfg", "[Window00]\nsize_mm=32768,32768\n"), 1,
+         "windows.cfg:2: size_mm=32768,32768: width 32768 is beyond the limit of 16384 pixels"},
+        {config("crowded.cfg", "[Window00]\n" + thousands), 1, "crowded.cfg:1002: gauge1000: more than 1000 gauges in all"},
+        {"render " + rpm + " --scenario outside.json -o x.png", 1,
+         "outside.json: step 1: \"render\" takes the name of the PNG file to write inside the scenario's folder"},
+        {"render " + rpm + " --scenario upward.json -o x.png", 1, "upward.json: step 2: \"render\" takes the name"},
+        {"render " + rpm + " --scenario farclick.json -o x.png", 1, "farclick.json: step 1: \"click\" takes [x, y]"},
+        {"render " + rpm + " -o pipe.png", 1, "pipe.png: cannot write: a pipe that nothing reads"},
+        {"click " + rpm + " 2147483647 2147483647", 2, "(2147483647, 2147483647) lies outside the 256x256 gauge"},
         {"click " + rpm + " one 2", 2, "X must be a whole number"},
         {"click " + rpm + " 1", 2, "usage: panelhost click"},
         {"click " + rpm + " 300 20", 2, "(300, 20) lies outside the 256x256 gauge"},
