@@ -26,60 +26,14 @@
 #include "host/panel/panel.h"
 #include "host/panel/panel_layout.h"
 #include "support.h"
+#include "tests/commands/cli.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace test;
 
-std::string shellWord(const fs::path& path) { return "'" + path.string() + "'"; }
-const std::string kGauges = GAUGE_DIR;
-const std::string kDist = fs::path(GAUGE_DIR).parent_path().string();  // holds gauges/
 
-std::string readText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-host::Image readPng(const fs::path& file) {
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&png, file.c_str()) == 0) return {};
-    png.format = PNG_FORMAT_RGBA;
-    host::Image image(int(png.width), int(png.height));
-    png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr);
-    return image;
-}
-
-class Cli : public testing::Test {
-protected:
-    struct Run {
-        int status;
-        std::string out, err;
-    };
-
-    // Runs panelhost in this test's own scratch directory.
-    Run run(const std::string& arguments) {
-        const std::string command = "cd " + shellWord(dir) + " && " + PANELHOST_EMULATOR + " " + shellWord(PANELHOST) +
-                                    " " + arguments + " >out.txt 2>err.txt";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(dir / "out.txt"), readText(dir / "err.txt")};
-    }
-
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("panelhost-cli-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-               std::to_string(getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    fs::path dir;
-};
-
-std::string gauge(const std::string& name) { return shellWord(test::gaugePath(name)); }
 
 TEST_F(Cli, RenderDrawsWhatTheWorkbenchShows) {
     const Run r = run("render " + gauge("vorn_RPM_1") + " --set 700=1500 -o rpm.png");
