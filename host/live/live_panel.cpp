@@ -7,6 +7,7 @@
 #include "host/reader/bitmap_format.h"
 #include "host/reader/text.h"
 #include "host/panel/click_report.h"
+#include "host/panel/needle_ranges.h"
 
 namespace host {
 namespace {
@@ -171,8 +172,15 @@ LivePanel::LivePanel(PanelMaker makePanel, std::vector<NamedState> states)
     for (const PlacedGauge& placed : panel_->gauges()) {
         if (std::ranges::find(libraries_, placed.file) == libraries_.end()) libraries_.push_back(placed.file);
         // Which key event each area sends, found once on a fresh load of each library.
-        if (placed.running() && !areas_.contains(placed.file.string()))
+        if (placed.running() && !areas_.contains(placed.file.string())) {
             areas_[placed.file.string()] = discoverAreaEvents(*panel_, placed);
+            // What its needles can show, which the page's sliders span.
+            for (const NeedleRange& needle : needleRanges(placed.file)) {
+                auto [found, fresh] = needleRanges_.try_emplace(needle.token, needle.low, needle.high);
+                auto& [low, high] = found->second;
+                if (!fresh) low = std::min(low, needle.low), high = std::max(high, needle.high);
+            }
+        }
     }
 }
 
@@ -335,6 +343,9 @@ json LivePanel::describe() {
             entry["format"] = kFormats[static_cast<int>(v->format)];
             entry["unit"] = v->unit;
             entry["range"] = {v->low, v->high};
+            const auto needle = needleRanges_.find(token);
+            if (needle != needleRanges_.end() && v->format == Format::Number)
+                entry["sliderRange"] = {toDisplay(*v, needle->second.first), toDisplay(*v, needle->second.second)};
         }
         variables.push_back(std::move(entry));
     }

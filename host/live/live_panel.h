@@ -105,6 +105,7 @@ private:
     std::vector<NamedState> states_;
     std::vector<std::filesystem::path> libraries_;         // the panel's distinct gauge files
     std::map<std::string, std::vector<AreaEvents>> areas_;  // by gauge file
+    std::map<std::uint32_t, std::pair<double, double>> needleRanges_;  // what the needles reading a token show, raw
 
     std::mutex mutex_;
     std::unique_ptr<Panel> panel_;

@@ -64,6 +64,13 @@ std::size_t RunnerPool::runners() const {
     return std::size_t(std::ranges::count_if(groups_, [](const auto& g) { return g.second.process != nullptr; }));
 }
 
+std::uint64_t RunnerPool::peakMemory() const {
+    std::uint64_t bytes = 0;
+    for (const auto& [name, group] : groups_)
+        if (group.process != nullptr) bytes += group.process->peakMemory();
+    return bytes;
+}
+
 std::string RunnerPool::groupOf(GaugeId id, const fs::path& file) const {
     switch (settings_.isolation) {
         case Isolation::Panel: return "panel";

@@ -63,6 +63,8 @@ public:
     void unload(GaugeId gauge);
 
     std::size_t runners() const;
+    // The most memory the runner processes have held, all together (each process's own peak).
+    std::uint64_t peakMemory() const;
     // The time the runners spent in gauge code in the last tick, all together.
     std::chrono::microseconds lastTickWork() const { return lastTickWork_; }
 

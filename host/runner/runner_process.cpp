@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -87,6 +88,14 @@ bool runsNatively(const fs::path& program) {
     }
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A field of /proc/<pid>/status in bytes ("VmHWM:    1234 kB"), 0 when it cannot be read.
+std::uint64_t statusBytes(pid_t pid, std::string_view field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field)) return std::strtoull(line.c_str() + field.size() + 1, nullptr, 10) * 1024;
+    return 0;
 }
 
 fs::path runnerProgram() {
@@ -261,6 +270,19 @@ std::optional<std::string> RunnerProcess::reply() {
         }
     }
     return std::nullopt;
+}
+
+std::uint64_t RunnerProcess::peakMemory() const {
+    std::uint64_t bytes = 0;
+    std::vector<pid_t> pending{pid_};
+    while (!pending.empty() && pid_ > 0) {
+        const pid_t pid = pending.back();
+        pending.pop_back();
+        bytes += statusBytes(pid, "VmHWM:");
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        for (pid_t child; children >> child;) pending.push_back(child);
+    }
+    return bytes;
 }
 
 CallClaim RunnerProcess::claim() const {

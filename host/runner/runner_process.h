@@ -43,6 +43,8 @@ public:
     }
 
     bool running() const { return ended_.empty(); }
+    // The most memory the process and those it started (the sandbox's, qemu's) have held at once, each.
+    std::uint64_t peakMemory() const;
     const std::string& ended() const { return ended_; }
     CallClaim claim() const;
 
