@@ -185,8 +185,12 @@ Scenario readScenario(const std::filesystem::path& file) {
 }
 
 void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& report) {
+    const auto ticked = [&] {
+        if (report.ticked) report.ticked(panel);
+    };
     applyAssignments(scenario.initial, panel.variables());
     panel.tick();
+    ticked();
     for (const ScenarioStep& step : scenario.steps) {
         if (const auto* set = std::get_if<SetStep>(&step)) {
             applyAssignments(set->assignments, panel.variables());
@@ -195,7 +199,10 @@ void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& r
                                                             : panel.clickGauge(click->gauge, click->x, click->y);
             if (report.click && (click->gauge.empty() || result.gauge != nullptr)) report.click(result);
         } else if (const auto* advance = std::get_if<AdvanceStep>(&step)) {
-            panel.advance(advance->ticks);
+            for (int i = 0; i < advance->ticks; ++i) {
+                panel.advance(1);
+                ticked();
+            }
         } else if (const auto* render = std::get_if<RenderStep>(&step)) {
             writePng(render->file, panel.picture());
             if (report.wrote) report.wrote(render->file);
