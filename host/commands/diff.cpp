@@ -33,7 +33,8 @@ Kind kindOf(const std::string& given) {
     if (fs::is_directory(given, error) || extension == ".cfg") return Kind::Panel;
     if (extension == ".gau" || extension == ".dll") return Kind::Gauge;
     if (extension == ".png") return Kind::Picture;
-    throw UsageError("'" + given + "' is not a gauge file (.gau), a panel (panel.cfg or its folder) or a picture (.png)");
+    throw UsageError("'" + given +
+                     "' is not a gauge file (.gau), a panel (panel.cfg or its folder) or a picture (.png)");
 }
 
 // A state as both sides are drawn in it.
@@ -124,7 +125,9 @@ private:
     std::set<std::string> reported_;
 };
 
-std::string sizeOf(const Image& picture) { return std::to_string(picture.width) + "x" + std::to_string(picture.height); }
+std::string sizeOf(const Image& picture) {
+    return std::to_string(picture.width) + "x" + std::to_string(picture.height);
+}
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("diff", args,
@@ -163,7 +166,8 @@ int run(std::span<char*> args) {
         }
         std::cout << "\n";
     }
-    std::cout << (differing == 0 ? "no" : std::to_string(differing) + " of " + std::to_string(count)) << " states differ\n";
+    std::cout << (differing == 0 ? "no" : std::to_string(differing) + " of " + std::to_string(count))
+              << " states differ\n";
     return differing == 0 && !states.anyProblem() ? 0 : 1;
 }
 

@@ -1,6 +1,6 @@
 // panelhost render: a gauge or a panel as it shows after some ticks, as PNG, or every tick as an animation.
-#include <cstdio>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 
 #include "host/commands/arguments.h"
@@ -41,7 +41,8 @@ std::optional<Animation> animation(const Arguments& a) {
     }
     const auto format = animationFormat(*file);
     if (!format) throw UsageError("--animate writes a .gif or .webp file, not '" + *file + "'");
-    if (a.flag("--each") || a.flag("--areas")) throw UsageError("--animate draws the whole panel: no --each or --areas");
+    if (a.flag("--each") || a.flag("--areas"))
+        throw UsageError("--animate draws the whole panel: no --each or --areas");
     const int fps = a.value("--fps") ? wholeNumber(*a.value("--fps"), "--fps") : kTicksPerSecond;
     if (fps < 1 || fps > kTicksPerSecond)
         throw UsageError("--fps must be 1 to " + std::to_string(kTicksPerSecond) + " (the ticks a second)");
@@ -51,8 +52,9 @@ std::optional<Animation> animation(const Arguments& a) {
 void writeAnimation(const std::filesystem::path& file, Animation& animation) {
     const std::vector<char> bytes = animation.finish();
     writeFile(file, std::string_view(bytes.data(), bytes.size()));
-    std::printf("wrote %s: %d frames, %.2f s, %zu bytes\n", file.string().c_str(), animation.frames(),
-                animation.seconds(), bytes.size());
+    std::cout << "wrote " << file.string() << ": " << animation.frames()
+              << (animation.frames() == 1 ? " frame, " : " frames, ") << std::fixed << std::setprecision(2)
+              << animation.seconds() << " s, " << bytes.size() << " bytes\n";
 }
 
 int run(std::span<char*> args) {

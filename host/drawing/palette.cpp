@@ -94,7 +94,8 @@ IndexedPicture quantize(const Image& picture) {
     }
     std::unordered_map<std::uint32_t, std::uint8_t> entryOf;
     for (const auto& [key, count] : counts)
-        entryOf[key] = nearest(out.palette, colours, {std::uint8_t(key >> 16), std::uint8_t(key >> 8), std::uint8_t(key)});
+        entryOf[key] =
+            nearest(out.palette, colours, {std::uint8_t(key >> 16), std::uint8_t(key >> 8), std::uint8_t(key)});
     eachRun(picture, [&](const Pixel& p, std::size_t begin, std::size_t end) {
         std::fill(out.indices.begin() + std::ptrdiff_t(begin), out.indices.begin() + std::ptrdiff_t(end),
                   p.a == 0 ? *out.clear : entryOf.at(colourKey(p)));

@@ -224,7 +224,8 @@ GaugeStates gaugeStates(const std::filesystem::path& file, const std::shared_ptr
 }
 
 // The state on a freshly loaded gauge, so no state leaks into the next.
-Image showState(const std::filesystem::path& file, const PreviewState& state, const std::shared_ptr<RunnerPool>& runners) {
+Image showState(const std::filesystem::path& file, const PreviewState& state,
+                const std::shared_ptr<RunnerPool>& runners) {
     Panel panel(file, {.libraryDir = {}, .runners = runners});
     applyAssignments(state.assignments, panel.variables());
     panel.tick();

@@ -45,7 +45,8 @@ GaugeStates gaugeStates(const std::filesystem::path& file, const std::shared_ptr
 
 // The gauge in the state, loaded afresh in the runners so no state leaks into the next; throws GaugeFault
 // when the gauge stops.
-Image showState(const std::filesystem::path& file, const PreviewState& state, const std::shared_ptr<RunnerPool>& runners);
+Image showState(const std::filesystem::path& file, const PreviewState& state,
+                const std::shared_ptr<RunnerPool>& runners);
 
 // A named state of the aircraft, as shipped in states/ ("cold-and-dark", "cruise").
 struct NamedState {
