@@ -340,7 +340,17 @@ json LivePanel::describe() {
     }
     json states = json::array();
     for (const NamedState& state : states_) states.push_back(state.name);
+    json sheets = json::array();
+    for (const Panel::SheetPlace& place : panel_->sheets()) {
+        const Sheet& sheet = *place.sheet;
+        sheets.push_back({{"section", sheet.section},
+                          {"title", sheet.title},
+                          {"box", {place.x, place.y, sheet.background.width, sheet.background.height}},
+                          {"texture", sheet.texture},
+                          {"visible", sheet.visible}});
+    }
     return {{"size", {panel_->width(), panel_->height()}},
+            {"sheets", sheets},
             {"libraries", libraries},
             {"gauges", gauges},
             {"variables", variables},
@@ -362,6 +372,14 @@ std::optional<std::string> LivePanel::bitmap(std::size_t library, std::uint32_t 
     } catch (const LoadError&) {
         return std::nullopt;  // no such bitmap
     }
+}
+
+std::optional<std::string> LivePanel::sheet(std::size_t index) {
+    std::lock_guard lock(mutex_);
+    const std::vector<Panel::SheetPlace> sheets = panel_->sheets();
+    if (index >= sheets.size()) return std::nullopt;
+    const std::vector<char> png = encodePng(sheets[index].sheet->background, PngSpeed::Small);
+    return std::string(png.begin(), png.end());
 }
 
 json LivePanel::click(int x, int y) {
@@ -433,6 +451,7 @@ json LivePanel::loadState(const std::string& name) {
     if (state == states_.end()) throw BadRequest("no named state '" + name + "'");
     rebuild();
     runScenario(state->scenario, *panel_, {});
+    panel_->tick();  // what the state's last step did shows at once, as after the simulator's next refresh
     publish({{"state " + name + " loaded"}});
     return status();
 }

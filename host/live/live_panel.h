@@ -82,6 +82,8 @@ public:
     nlohmann::ordered_json describe();
     // A bitmap of one of the panel's libraries as PNG; nothing when there is no such one.
     std::optional<std::string> bitmap(std::size_t library, std::uint32_t id, BitmapPart part);
+    // A window's or virtual cockpit's sheet before its gauges (its colour and background) as PNG.
+    std::optional<std::string> sheet(std::size_t index);
     // Every request answers with what it did; what changed goes to the watchers.
     nlohmann::ordered_json click(int x, int y);
     nlohmann::ordered_json set(const std::vector<std::pair<std::string, std::string>>& values);

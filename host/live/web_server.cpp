@@ -379,6 +379,16 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
         response.set_content(*png, "image/png");
         response.set_header("Cache-Control", "private, max-age=3600");
     }));
+    // /api/sheet?index=0: a window's or virtual cockpit's sheet before its gauges.
+    server.Get("/api/sheet", answering(deadlines, [&](const httplib::Request& request, httplib::Response& response) {
+        std::size_t index = 0;
+        const std::string text = request.get_param_value("index");
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), index);
+        const std::optional<std::string> png = read.ec == std::errc() ? panel.sheet(index) : std::nullopt;
+        if (!png) return error(response, 404, "no such sheet");
+        response.set_content(*png, "image/png");
+        response.set_header("Cache-Control", "no-store");
+    }));
     server.Get("/api/events", [&](const httplib::Request& request, httplib::Response& response) {
         if (!streams.take(request.remote_addr))
             return error(response, 503, "too many event streams are open; close a page and try again");

@@ -88,7 +88,7 @@ Sheet windowSheet(const PanelConfig& config, const PanelWindow& window, const Fa
     const FaceSize size = windowSize(config, window, bitmap, gauges);
     const bool sizedByGauges = !window.size && !window.widthOnly && bitmap == nullptr;
     return {window.section, window.title.empty() ? window.section : window.title, sheetBackground(window, size, bitmap),
-            std::move(gauges), sizedByGauges};
+            std::move(gauges), sizedByGauges, false, window.visible};
 }
 
 // Gauges are placed in size_mm's pixels and drawn on a texture of pixel_size.
@@ -109,7 +109,7 @@ Sheet vcockpitSheet(const PanelConfig& config, const PanelWindow& vcockpit, cons
         g.height = std::max(1, bottom - g.y);
     }
     return {vcockpit.section, vcockpit.texture.empty() ? vcockpit.section : vcockpit.texture,
-            sheetBackground(vcockpit, texture, nullptr), std::move(gauges), !given};
+            sheetBackground(vcockpit, texture, nullptr), std::move(gauges), !given, true};
 }
 
 std::string shownTitle(const Sheet& sheet) { return printable(sheet.title, kLongestTitle); }

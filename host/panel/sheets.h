@@ -34,6 +34,8 @@ struct Sheet {
     Image background;                // the sheet before its gauges: its size, its colour and its bitmap
     std::vector<SheetGauge> gauges;  // in the order the section places them
     bool sizedByGauges = false;      // no size_mm, pixel_size or background: the box around its gauges
+    bool texture = false;            // a virtual cockpit's, not a window
+    bool visible = true;             // a window the simulator opens at the start (visible=)
 };
 
 // The face of the library a placement names, when it could be read.

@@ -1,16 +1,20 @@
 // The live panel in a real browser: Debian's Chromium, headless, driven by
-// playwright-core, against `panelhost serve` on the sample panel.
+// playwright-core, against `panelhost serve`. The page composes the panel from
+// what each gauge shows; `panelhost render` stays the reference picture.
 import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
+import net from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
 import {
   changedPicture,
+  clickGauge,
   env,
+  hoverGauge,
   launchBrowser,
   openPanel,
   pictureOf,
@@ -19,35 +23,66 @@ import {
   stopServer,
 } from "./serve.mjs";
 
-// The pixels of two PNG data URLs, compared in the page.
-async function samePixels(page, first, second) {
-  return page.evaluate(async ([a, b]) => {
-    const pixels = async (url) => {
-      const image = new Image();
-      image.src = url;
-      await image.decode();
-      const canvas = document.createElement("canvas");
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext("2d");
-      context.drawImage(image, 0, 0);
-      return { width: image.width, data: context.getImageData(0, 0, image.width, image.height).data };
-    };
-    const [x, y] = [await pixels(a), await pixels(b)];
-    return x.width === y.width && x.data.length === y.data.length && x.data.every((v, i) => v === y.data[i]);
-  }, [first, second]);
+// How the page's drawing may differ from panelhost render's. Both draw bitmaps at
+// whole pixels the same; a needle turned by an angle is filtered bilinearly by
+// both, but the browser samples at other sub-pixel positions and weights, so the
+// edges of turned needles (a pixel or two wide, a few hundred pixels a gauge) may
+// differ, by up to about half the contrast of needle against face. Nothing else
+// may: no more than 1.5 % of a gauge's pixels may differ by more than 16 levels,
+// and no pixel by more than 160.
+const kTolerance = { level: 16, share: 0.015, most: 160 };
+
+// The pixels of two PNG data URLs compared in the page; with a crop of the second where given.
+async function difference(page, first, second, crop = null) {
+  return page.evaluate(
+    async ([a, b, box]) => {
+      const pixels = async (url, part) => {
+        const image = new Image();
+        image.src = url;
+        await image.decode();
+        const [x, y, w, h] = part ?? [0, 0, image.width, image.height];
+        const canvas = document.createElement("canvas");
+        canvas.width = w;
+        canvas.height = h;
+        const context = canvas.getContext("2d");
+        context.drawImage(image, x, y, w, h, 0, 0, w, h);
+        return { width: w, height: h, data: context.getImageData(0, 0, w, h).data };
+      };
+      const [x, y] = [await pixels(a, null), await pixels(b, box)];
+      if (x.width !== y.width || x.height !== y.height)
+        return { sameSize: false, sizes: [x.width, x.height, y.width, y.height] };
+      let differing = 0;
+      let most = 0;
+      for (let i = 0; i < x.data.length; i += 4) {
+        const d = Math.max(...[0, 1, 2].map((c) => Math.abs(x.data[i + c] - y.data[i + c])));
+        most = Math.max(most, d);
+        if (d > 16) ++differing;
+      }
+      return { sameSize: true, share: differing / (x.width * x.height), most, differing };
+    },
+    [first, second, crop],
+  );
 }
 
-// `panelhost render` of one gauge, as a PNG data URL.
-function rendered(gauge, ...sets) {
+function assertAlike(found, what) {
+  assert.ok(found.sameSize, `${what}: sizes ${found.sizes}`);
+  assert.ok(found.share <= kTolerance.share && found.most <= kTolerance.most, `${what}: ${JSON.stringify(found)}`);
+}
+
+// `panelhost render`, as a PNG data URL.
+function rendered(...args) {
   const [program, ...words] = programWords();
-  const file = join(mkdtempSync(join(tmpdir(), "render-")), "gauge.png");
-  const args = [...words, "render", join(env("GAUGES"), `${gauge}.gau`), ...sets.flatMap((s) => ["--set", s]), "-o", file];
-  execFileSync(program, args);
+  const file = join(mkdtempSync(join(tmpdir(), "render-")), "picture.png");
+  execFileSync(program, [...words, "render", ...args, "-o", file]);
   return `data:image/png;base64,${readFileSync(file).toString("base64")}`;
 }
 
-function request(url, { method = "GET", headers = {}, body } = {}) {
+function renderedGauge(gauge, ...sets) {
+  return rendered(join(env("GAUGES"), `${gauge}.gau`), ...sets.flatMap((s) => ["--set", s]));
+}
+
+function request(url, { method = "GET", headers = {}, body, raw } = {}) {
+  if (raw !== undefined) return rawRequest(url, raw);
   return new Promise((resolve, reject) => {
     const length = body !== undefined && !("Transfer-Encoding" in headers) ? { "Content-Length": Buffer.byteLength(body) } : {};
     const outgoing = http.request(url, { method, headers: { ...length, ...headers } }, (response) => {
@@ -61,12 +96,33 @@ function request(url, { method = "GET", headers = {}, body } = {}) {
   });
 }
 
+// A request written byte for byte, for what Node's own client would not send; the answer read to its length.
+function rawRequest(url, bytes) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(Number(url.port), url.hostname, () => socket.write(bytes));
+    let text = "";
+    socket.on("data", (chunk) => {
+      text += chunk;
+      const head = text.indexOf("\r\n\r\n");
+      const length = Number(text.match(/Content-Length: (\d+)/i)?.[1]);
+      if (head < 0 || text.length < head + 4 + length) return;
+      socket.destroy();
+      resolve({ status: Number(text.match(/^HTTP\/1\.1 (\d+)/)?.[1]), text: text.slice(head + 4) });
+    });
+    socket.on("error", reject);
+  });
+}
+
 function post(url, path, body) {
   return request(new URL(path, url), {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify(body),
   });
+}
+
+async function status(page) {
+  return page.evaluate(() => window.panelhost.status());
 }
 
 describe("the sample panel, live", () => {
@@ -86,67 +142,124 @@ describe("the sample panel, live", () => {
   });
   beforeEach(async () => {
     assert.equal((await post(served.url, "/api/control", { action: "reset" })).status, 200);
+    assert.equal((await post(served.url, "/api/control", { action: "play" })).status, 200);
     await page?.close();
     page = await openPanel(browser, served.url);
   });
 
   test("a click on the battery master moves its lever as panelhost render draws it", async () => {
     const off = await pictureOf(page, "qelt_bat_mstr");
-    assert.ok(await samePixels(page, off, rendered("qelt_bat_mstr")));
-    await page.click('img[data-gauge="qelt_bat_mstr"]', { position: { x: 40, y: 60 } });
+    assertAlike(await difference(page, off, renderedGauge("qelt_bat_mstr")), "off");
+    await clickGauge(page, "qelt_bat_mstr", 40, 60);
     const on = await changedPicture(page, "qelt_bat_mstr", off);
-    assert.ok(await samePixels(page, on, rendered("qelt_bat_mstr", "battery=on")));
-    await page.waitForFunction(() => document.getElementById("log").textContent.includes("battery.toggle"));
+    assertAlike(await difference(page, on, renderedGauge("qelt_bat_mstr", "battery=on")), "on");
   });
 
-  test("hovering a click area names the key event it sends", async () => {
-    await page.hover('img[data-gauge="vorn_cowl_flap_switch"]', { position: { x: 40, y: 20 } });
+  test("every gauge is drawn as panelhost render draws it, in each named state", async () => {
+    await post(served.url, "/api/control", { action: "pause" });
+    const described = JSON.parse((await request(new URL("/api/panel", served.url))).text);
+    for (const state of ["cold-and-dark", "cruise", "approach"]) {
+      const reference = rendered("--panel", env("PANEL"), "--gauges", env("GAUGES"), "--scenario",
+                                 join(env("STATES"), `${state}.json`));
+      const tick = (await status(page))?.tick;
+      assert.equal((await post(served.url, "/api/state", { name: state })).status, 200);
+      await page.waitForFunction((before) => window.panelhost.status().tick !== before || before === 0, tick);
+      await page.waitForTimeout(500);  // the last moves arrived and drawn
+      for (const gauge of described.gauges) {
+        const picture = await pictureOf(page, gauge.name);
+        assertAlike(await difference(page, picture, reference, gauge.box), `${state}: ${gauge.name}`);
+      }
+    }
+  });
+
+  test("the whole panel and the variables fit a 1400 x 900 window", async () => {
+    const boxes = await page.evaluate(() => {
+      const rect = (element) => element.getBoundingClientRect().toJSON();
+      return {
+        panes: window.panelhost.panes().map((pane) => rect(pane.canvas)),
+        variables: rect(document.getElementById("variables")),
+        log: rect(document.getElementById("log")),
+        width: window.innerWidth,
+        height: window.innerHeight,
+      };
+    });
+    for (const box of [...boxes.panes, boxes.variables, boxes.log]) {
+      assert.ok(box.left >= 0 && box.top >= 0, JSON.stringify(box));
+      assert.ok(box.right <= boxes.width && box.bottom <= boxes.height, JSON.stringify(box));
+    }
+    assert.ok(boxes.panes[0].right <= boxes.variables.left, "the panel beside the variables, not under them");
+  });
+
+  test("the hover label names the key event and follows the pointer", async () => {
+    const at = await hoverGauge(page, "vorn_cowl_flap_switch", 40, 20);
     await page.waitForFunction(() => document.getElementById("hover").textContent.includes("cowlflaps.open"));
+    const label = await page.evaluate(() => document.getElementById("hover").getBoundingClientRect().toJSON());
+    assert.ok(Math.abs(label.left - at.x) < 40 && Math.abs(label.top - at.y) < 40, JSON.stringify({ label, at }));
+    const later = await hoverGauge(page, "qelt_bat_mstr", 40, 60);
+    await page.waitForFunction(() => document.getElementById("hover").textContent.includes("battery.toggle"));
+    const moved = await page.evaluate(() => document.getElementById("hover").getBoundingClientRect().toJSON());
+    assert.ok(Math.abs(moved.left - later.x) < 40 && Math.abs(moved.top - later.y) < 40);
   });
 
-  test("moving the airspeed slider moves the needle", async () => {
+  test("moving the airspeed slider moves the needle as panelhost render draws it", async () => {
     const before = await pictureOf(page, "vorn_ASI");
     await page.fill('input[data-variable="airspeed"]', "250");
-    const after = await changedPicture(page, "vorn_ASI", before);
-    assert.ok(await samePixels(page, after, rendered("vorn_ASI", "airspeed=250")));
+    await changedPicture(page, "vorn_ASI", before);
+    await page.waitForTimeout(300);  // the needle arrived where it goes
+    assertAlike(await difference(page, await pictureOf(page, "vorn_ASI"), renderedGauge("vorn_ASI", "airspeed=250")),
+                "250 kt");
   });
 
   test("the cowl flap switch opens the cowl flaps over time", async () => {
-    await page.click('img[data-gauge="qelt_bat_mstr"]', { position: { x: 40, y: 60 } });
+    await clickGauge(page, "qelt_bat_mstr", 40, 60);
     const shut = await pictureOf(page, "vorn_cowl_flap_pos");
-    await page.click('img[data-gauge="vorn_cowl_flap_switch"]', { position: { x: 40, y: 20 } });
+    await clickGauge(page, "vorn_cowl_flap_switch", 40, 20);
     const opening = await changedPicture(page, "vorn_cowl_flap_pos", shut);
     const further = await changedPicture(page, "vorn_cowl_flap_pos", opening);
     assert.notEqual(further, shut);
   });
 
-  test("a bad request gets a 4xx JSON error and the page goes on working", async () => {
-    const cases = [
-      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: "nope" }, "/api/click", 400],
-      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: '{"x": 1}' }, "/api/click", 400],
-      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: '{"x": 99999, "y": 0}' }, "/api/click", 400],
-      [{ method: "POST", headers: { "Content-Type": "text/plain" }, body: '{"x": 1, "y": 1}' }, "/api/click", 415],
-      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: '{"variable": "nothing", "value": "1"}' }, "/api/set", 400],
-      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: '{"action": "explode"}' }, "/api/control", 400],
-      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: "x".repeat(10000) }, "/api/click", 413],
-      [{ method: "POST", headers: { "Content-Type": "application/json", "Transfer-Encoding": "chunked" }, body: "{}" }, "/api/click", [400, 411]],
-      [{ headers: { Host: "attacker.example:80" } }, "/api/panel", 403],
-      [{ method: "POST", headers: { "Content-Type": "application/json", Origin: "http://attacker.example" }, body: '{"x": 1, "y": 1}' }, "/api/click", 403],
-      [{}, "/../../etc/passwd", 404],
-      [{}, "/style.css/../../panel.cfg", 404],
-    ];
-    for (const [options, path, status] of cases) {
-      const answer = await request(new URL(path, served.url), options);
-      assert.ok([status].flat().includes(answer.status), `${path}: ${answer.status} ${answer.text}`);
-      assert.ok(JSON.parse(answer.text).error, answer.text);
-    }
-    const off = await pictureOf(page, "qelt_bat_mstr");
-    await page.click('img[data-gauge="qelt_bat_mstr"]', { position: { x: 40, y: 60 } });
-    await changedPicture(page, "qelt_bat_mstr", off);
+  test("the log reads newest first, each click with what followed in the catalogue's words", async () => {
+    await clickGauge(page, "qelt_bat_mstr", 40, 60);
+    await page.waitForFunction(() => document.querySelector("#log li")?.textContent.includes("battery.toggle"));
+    await clickGauge(page, "qelt_avi_mstr", 40, 60);
+    await page.waitForFunction(() => document.querySelector("#log li")?.textContent.includes("avionics.toggle"));
+    const entries = await page.$$eval("#log li", (items) => items.map((item) => item.innerText));
+    assert.match(entries[0], /^click on qelt_avi_mstr: avionics\.toggle\navionics: off → on/);
+    assert.match(entries[1], /^click on qelt_bat_mstr: battery\.toggle\nbattery: off → on/);
+    for (const entry of entries) assert.doesNotMatch(entry, /handler returned|cursor \d/);
   });
 
-  test("a steady panel sends no pictures", async () => {
-    await post(served.url, "/api/control", { action: "play" });
+  test("the status moves at least once a second while the panel runs", async () => {
+    const seen = await page.evaluate(async () => {
+      const ticks = [];
+      for (let i = 0; i < 5; ++i) {
+        ticks.push(document.getElementById("status").textContent);
+        await new Promise((resolve) => setTimeout(resolve, 1100));
+      }
+      return ticks;
+    });
+    assert.equal(new Set(seen).size, seen.length, seen.join(" | "));
+  });
+
+  test("keys pause, step and reset the panel", async () => {
+    await page.keyboard.press("p");
+    await page.waitForFunction(() => window.panelhost.status().playing === false);
+    const paused = (await status(page)).tick;
+    await page.keyboard.press("s");
+    await page.waitForFunction((tick) => window.panelhost.status().tick === tick + 1, paused);
+    await clickGauge(page, "qelt_bat_mstr", 40, 60);
+    await page.waitForFunction(() => document.querySelector('input[data-variable="battery"]')?.checked);
+    await page.keyboard.press("r");
+    await page.waitForFunction(() => !document.querySelector('input[data-variable="battery"]').checked);
+    // The focused slider takes the arrow keys.
+    await page.focus('input[data-variable="rpm1"]');
+    const before = await page.inputValue('input[data-variable="rpm1"]');
+    await page.keyboard.press("ArrowRight");
+    assert.notEqual(await page.inputValue('input[data-variable="rpm1"]'), before);
+  });
+
+  test("a steady panel sends nothing but its status", async () => {
     const received = await new Promise((resolve) => {
       let text = "";
       const events = http.get(new URL("/api/events", served.url), (response) => {
@@ -162,29 +275,171 @@ describe("the sample panel, live", () => {
       }, 1500);
     });
     assert.ok(received.snapshot > 0);
-    assert.doesNotMatch(received.later, /"pictures"/);
+    assert.doesNotMatch(received.later, /"scenes"|"moves"|"variables"/);
+    assert.match(received.later, /"type":"status"/);
+  });
+
+  test("a bad request gets a 4xx JSON error and the page goes on working", async () => {
+    const url = new URL(served.url);
+    const host = `Host: ${url.host}\r\n`;
+    const json = (body) => `Content-Type: application/json\r\nContent-Length: ${body.length}\r\n\r\n${body}`;
+    const cases = [
+      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: "nope" }, "/api/click", 400],
+      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: '{"x": 1}' }, "/api/click", 400],
+      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: '{"x": 99999, "y": 0}' }, "/api/click", 400],
+      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: '{"x": 18446744073709551615, "y": 5}' },
+       "/api/click", 400],
+      [{ method: "POST", headers: { "Content-Type": "text/plain" }, body: '{"x": 1, "y": 1}' }, "/api/click", 415],
+      [{ method: "POST", headers: { "Content-Type": "application/jsonfoo" }, body: '{"x": 1, "y": 1}' }, "/api/click", 415],
+      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: '{"variable": "nothing", "value": "1"}' },
+       "/api/set", 400],
+      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: '{"action": "explode"}' }, "/api/control", 400],
+      [{ method: "POST", headers: { "Content-Type": "application/json" }, body: "x".repeat(10000) }, "/api/click", 413],
+      [{ method: "POST", headers: { "Content-Type": "application/json", "Transfer-Encoding": "chunked" }, body: "{}" },
+       "/api/click", [400, 411]],
+      [{ raw: `POST /api/click HTTP/1.1\r\n${host}Transfer-Encoding: chunked\r\n${json('{"x":1,"y":1}')}` }, "", 400],
+      [{ raw: `GET /api/panel HTTP/1.1\r\n${host}Host: attacker.example\r\n\r\n` }, "", 400],
+      [{ raw: `GET /api/panel HTTP/1.1\r\nHost: ${url.host}\0junk\r\n\r\n` }, "", 400],
+      [{ headers: { Host: "attacker.example:80" } }, "/api/panel", 403],
+      [{ method: "POST", headers: { "Content-Type": "application/json", Origin: "http://attacker.example" }, body: '{"x": 1, "y": 1}' },
+       "/api/click", 403],
+      [{}, "/api/bitmap?library=99&id=1", 404],
+      [{}, "/../../etc/passwd", 404],
+      [{}, "/style.css/../../panel.cfg", 404],
+    ];
+    for (const [options, path, expected] of cases) {
+      const answer = await request(new URL(path, served.url), options);
+      assert.ok([expected].flat().includes(answer.status), `${path} ${JSON.stringify(options)}: ${answer.status} ${answer.text}`);
+      assert.ok(JSON.parse(answer.text).error, answer.text);
+    }
+    const off = await pictureOf(page, "qelt_bat_mstr");
+    await clickGauge(page, "qelt_bat_mstr", 40, 60);
+    await changedPicture(page, "qelt_bat_mstr", off);
+  });
+
+  test("more event streams and slow clients than there are workers do not lock the page out", async () => {
+    const url = new URL(served.url);
+    const sockets = [];
+    try {
+      // Streams that stay open, more than the server takes: the rest are refused.
+      const statuses = await Promise.all(Array.from({ length: 12 }, () => new Promise((resolve) => {
+        const socket = net.connect(Number(url.port), url.hostname, () =>
+          socket.write(`GET /api/events HTTP/1.1\r\nHost: ${url.host}\r\n\r\n`));
+        sockets.push(socket);
+        socket.once("data", (chunk) => resolve(Number(String(chunk).match(/^HTTP\/1\.1 (\d+)/)?.[1])));
+      })));
+      assert.ok(statuses.includes(200) && statuses.includes(503), statuses.join(" "));
+      // Clients that send a header line every few seconds, and never finish.
+      for (let i = 0; i < 20; ++i) {
+        const socket = net.connect(Number(url.port), url.hostname, () => socket.write("GET /api/panel HTTP/1.1\r\n"));
+        const drip = setInterval(() => socket.writable && socket.write(`X-Slow-${i}: 1\r\n`), 2000);
+        socket.on("close", () => clearInterval(drip));
+        socket.on("error", () => clearInterval(drip));
+        sockets.push(socket);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const started = Date.now();
+      const answer = await request(new URL("/api/panel", served.url));
+      assert.equal(answer.status, 200);
+      assert.ok(Date.now() - started < 10000, `answered after ${Date.now() - started} ms`);
+    } finally {
+      for (const socket of sockets) socket.destroy();
+    }
+  });
+
+  test("the page asks for nothing it cannot have", async () => {
+    assert.deepEqual(page.errors, []);
   });
 });
 
-describe("a panel with a faulting gauge, live", () => {
-  test("the faulting gauge is shown stopped and the rest goes on", async () => {
-    const folder = mkdtempSync(join(tmpdir(), "faulting-panel-"));
-    copyFileSync(join(env("GAUGES"), "qelt_bat_mstr.gau"), join(folder, "qelt_bat_mstr.gau"));
-    copyFileSync(join(env("FIXTURES"), "broken_null_read.gau"), join(folder, "broken_null_read.gau"));
-    writeFileSync(
-      join(folder, "panel.cfg"),
-      "[Window00]\ngauge00=qelt_bat_mstr!qelt_bat_mstr, 0, 0\ngauge01=broken_null_read!broken_null_read, 100, 0\n",
-    );
-    const served = await startServer(["--panel", join(folder, "panel.cfg"), "--gauges", folder]);
+describe("an author's aircraft, live", () => {
+  test("each window is a pane under its title, which can be hidden and shown, the texture beside", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "aircraft-"));
+    const panel = join(folder, "panel");
+    mkdirSync(join(panel, "gauges"), { recursive: true });
+    for (const name of ["panel.cfg", "Panel_BG.bmp"]) copyFileSync(join(env("AIRCRAFT"), name), join(panel, name));
+    for (const [gauge, as] of [["vorn_ASI", "vorn_ASI.gau"], ["vorn_RPM_1", "vorn_RPM_1.gau"], ["oskxpnd", "oskxpnd.gau"],
+                               ["qelt_bat_mstr", "qelt_bat_mstr.dll"], ["vorn_MP_1", "gauges/vorn_MP_1.gau"]])
+      copyFileSync(join(env("GAUGES"), `${gauge}.gau`), join(panel, as));
+    const served = await startServer(["--panel", panel]);
     const browser = await launchBrowser();
     try {
       const page = await openPanel(browser, served.url);
-      await page.waitForSelector('img[data-gauge="broken_null_read"].stopped');
-      const title = await page.getAttribute('img[data-gauge="broken_null_read"]', "title");
-      assert.match(title, /icon update callback at image\+0x[0-9a-f]+ faulted \(SIGSEGV reading 0x00000000/);
+      const panes = () => page.$$eval(".pane", (figures) => figures.map((figure) => ({
+        title: figure.querySelector("figcaption")?.textContent, hidden: figure.hidden,
+        box: figure.getBoundingClientRect().toJSON() })));
+      const shown = await panes();
+      assert.deepEqual(shown.map((pane) => [pane.title, pane.hidden]),
+                       [["Main Panel", false], ["Radio Stack", true], ["$VC_Gauges", false]]);
+      assert.ok(shown[2].box.left > shown[0].box.right, "the texture beside the windows");
+      await page.click("#windows summary");
+      await page.check('#window-list input[data-section="WINDOW01"]');
+      assert.equal((await panes())[1].hidden, false);
+      // A click on the battery master, a .dll in the radio stack's pane, named as the configuration names it.
+      const off = await pictureOf(page, "QELT_Bat_Mstr");
+      await clickGauge(page, "QELT_Bat_Mstr", 40, 60);
+      await changedPicture(page, "QELT_Bat_Mstr", off);
+      await page.uncheck('#window-list input[data-section="WINDOW01"]');
+      assert.equal((await panes())[1].hidden, true);
+    } finally {
+      await browser.close();
+      await stopServer(served.server);
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+describe("a panel with gauges that fault or attack their host, live", () => {
+  test("each is shown stopped by name, the rest goes on, and Ctrl-C stops the server", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "hostile-panel-"));
+    const fixtures = ["broken_null_read", "broken_rewrites_tree", "hostile_exits", "hostile_blocks_signals",
+                      "hostile_writes_file"];
+    copyFileSync(join(env("GAUGES"), "qelt_bat_mstr.gau"), join(folder, "qelt_bat_mstr.gau"));
+    for (const name of fixtures) copyFileSync(join(env("FIXTURES"), `${name}.gau`), join(folder, `${name}.gau`));
+    writeFileSync(join(folder, "panel.cfg"), "[Window00]\ngauge00=qelt_bat_mstr!qelt_bat_mstr, 0, 0\n" +
+      fixtures.map((name, i) => `gauge0${i + 1}=${name}!${name}, ${100 * (i + 1)}, 0\n`).join(""));
+    rmSync("/tmp/panelhost-hostile-was-here", { force: true });
+    const served = await startServer(["--panel", join(folder, "panel.cfg"), "--watchdog", "0.5"]);
+    const browser = await launchBrowser();
+    try {
+      const page = await openPanel(browser, served.url);
+      await page.waitForFunction((count) => window.panelhost.status().problems.length === count, fixtures.length,
+                                 { timeout: 30000 });
+      const problems = (await status(page)).problems.map(({ problem }) => problem).join("\n");
+      for (const name of fixtures) assert.match(problems, new RegExp(`${name}\\.gau: `), problems);
+      assert.match(problems, /icon update callback at image\+0x[0-9a-f]+ faulted \(SIGSEGV reading 0x00000000/);
+      assert.match(problems, /hostile_exits\.gau: gauge callback \(code 6\) at image\+0x[0-9a-f]+: the runner process exited/);
+      await hoverGauge(page, "hostile_exits", 40, 60);
+      await page.waitForFunction(() => document.getElementById("hover").textContent.includes("stopped:"));
       const off = await pictureOf(page, "qelt_bat_mstr");
-      await page.click('img[data-gauge="qelt_bat_mstr"]', { position: { x: 40, y: 60 } });
+      await clickGauge(page, "qelt_bat_mstr", 40, 60);
       await changedPicture(page, "qelt_bat_mstr", off);
+      assert.throws(() => readFileSync("/tmp/panelhost-hostile-was-here"), "no file written outside the sandbox");
+      assert.throws(() => readFileSync(join(env("BUNDLE"), "hostile-was-here")));
+    } finally {
+      await browser.close();
+      const { code } = await stopServer(served.server);
+      assert.equal(code, 0, "Ctrl-C stops the server");
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+describe("a panel without the click sound", () => {
+  test("the page does not ask for a sound that is not there", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "soundless-"));
+    copyFileSync(join(env("GAUGES"), "PropOSKdeice.gau"), join(folder, "PropOSKdeice.gau"));
+    writeFileSync(join(folder, "panel.cfg"), "[Window00]\ngauge00=PropOSKdeice!PropOSKdeice, 0, 0\n");
+    const served = await startServer(["--panel", join(folder, "panel.cfg")], { cwd: folder });
+    const browser = await launchBrowser();
+    try {
+      const page = await browser.newPage();
+      const asked = [];
+      page.on("request", (sent) => asked.push(new URL(sent.url()).pathname));
+      await page.goto(served.url);
+      await page.waitForFunction(() => window.panelhost?.frames() > 0);
+      await page.waitForTimeout(500);
+      assert.ok(!asked.includes("/sound/click.wav"), asked.join(" "));
     } finally {
       await browser.close();
       await stopServer(served.server);

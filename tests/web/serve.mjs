@@ -3,6 +3,7 @@
 //   PANELHOST   the program, with the emulator in front where one is needed
 //   PANEL       the panel.cfg to serve, GAUGES its libraries, STATES the named states
 //   BUNDLE      the folder to run in (it holds sound/click.wav)
+//   FIXTURES    the test gauges, AIRCRAFT an author's panel folder (panel.cfg and its background)
 import { spawn } from "node:child_process";
 import { chromium } from "playwright-core";
 
@@ -17,10 +18,10 @@ export function programWords() {
 }
 
 // Starts the server on a free port; resolves with its address and the process.
-export function startServer(extra = []) {
+export function startServer(extra = [], { cwd = env("BUNDLE") } = {}) {
   const [program, ...words] = programWords();
   const server = spawn(program, [...words, "serve", "--port", "0", ...extra], {
-    cwd: env("BUNDLE"),
+    cwd,
     stdio: ["ignore", "pipe", "pipe"],
   });
   return new Promise((resolve, reject) => {
@@ -63,27 +64,46 @@ export function launchBrowser() {
   });
 }
 
-// Every gauge picture in the page has arrived.
-export async function openPanel(browser, url) {
-  const page = await browser.newPage({ viewport: { width: 2000, height: 1500 } });
+// The page at the size of a laptop's browser window, every running gauge's layers arrived and drawn.
+export async function openPanel(browser, url, viewport = { width: 1400, height: 900 }) {
+  const page = await browser.newPage({ viewport });
+  const errors = [];
+  page.on("pageerror", (error) => errors.push(error.message));
   await page.goto(url);
   await page.waitForFunction(() => {
-    const images = [...document.querySelectorAll("#panel img")];
-    return images.length > 0 && images.every((image) => image.src.startsWith("data:image/png") && image.complete);
+    const live = window.panelhost;
+    if (!live?.status()) return false;
+    const described = live.panes().length > 0;
+    return described && live.frames() > 0 && live.scenes.length > 0 && live.scenes.every((s) => !s || s.pictures);
   });
+  page.errors = errors;
   return page;
 }
 
+// A gauge as the page draws it, alone at its placed size: a PNG data URL.
 export async function pictureOf(page, gauge) {
-  return page.getAttribute(`img[data-gauge="${gauge}"]`, "src");
+  return page.evaluate((name) => window.panelhost.pictureOf(name), gauge);
 }
 
 // Waits until the gauge's picture differs from `before`; resolves with the new one.
 export async function changedPicture(page, gauge, before, timeout = 10000) {
-  await page.waitForFunction(
-    ([name, old]) => document.querySelector(`img[data-gauge="${name}"]`).src !== old,
-    [gauge, before],
-    { timeout },
-  );
-  return pictureOf(page, gauge);
+  const end = Date.now() + timeout;
+  for (;;) {
+    const now = await pictureOf(page, gauge);
+    if (now !== before) return now;
+    if (Date.now() > end) throw new Error(`${gauge}: the picture did not change within ${timeout} ms`);
+    await page.waitForTimeout(50);
+  }
+}
+
+// Clicks a gauge's own pixel wherever the page shows it.
+export async function clickGauge(page, gauge, x, y) {
+  const point = await page.evaluate(([name, gx, gy]) => window.panelhost.pointOf(name, gx, gy), [gauge, x, y]);
+  await page.mouse.click(point.x, point.y);
+}
+
+export async function hoverGauge(page, gauge, x, y) {
+  const point = await page.evaluate(([name, gx, gy]) => window.panelhost.pointOf(name, gx, gy), [gauge, x, y]);
+  await page.mouse.move(point.x, point.y);
+  return point;
 }

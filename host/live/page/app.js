@@ -5,8 +5,8 @@
 // Clicks and variable changes go back to the server; the log shows what happened.
 "use strict";
 
-const canvas = document.getElementById("panel");
 const panelArea = document.getElementById("panel-area");
+const paneList = document.getElementById("panes");
 const hover = document.getElementById("hover");
 const logList = document.getElementById("log");
 const statusText = document.getElementById("status");
@@ -23,11 +23,13 @@ let zoom = 1;
 let fitting = true;  // the zoom follows the window
 let tickMs = 1000 / 18;
 let lastStatus = null;
+let panes = [];  // each window or virtual cockpit: {sheet, figure, canvas, background, shown}
 const scenes = [];  // per gauge: its layers, each {kind, bitmap, window, x, y, pivotX, pivotY, angle, shiftX, shiftY}
 const controls = new Map();  // token → {input, shown, variable}
 const images = new Map();  // bitmap address → a decoded Image
 let clickSound = null;
 let drawQueued = false;
+let frames = 0;  // panes drawn so far, for tests and the benchmark
 
 // Bitmaps.
 
@@ -140,49 +142,123 @@ function moving(now) {
   return scenes.some((scene) => scene?.layers.some((layer) => layer.from !== null && now - layer.since < tickMs));
 }
 
-function drawPanel() {
+// Each pane shows its sheet (colour and background) and the gauges placed on it.
+function drawPanes() {
   drawQueued = false;
   const now = performance.now();
   const scale = zoom * devicePixelRatio;
-  const context = canvas.getContext("2d");
-  context.setTransform(1, 0, 0, 1, 0, 0);
-  context.fillStyle = kPanelColour;
-  context.fillRect(0, 0, canvas.width, canvas.height);
-  context.imageSmoothingQuality = "high";
-  panel.gauges.forEach((gauge, i) => {
-    const scene = scenes[i];
-    if (scene?.pictures) {
-      gaugeTransform(context, gauge, scale);
-      drawLayers(context, gauge, scene.layers, scene.pictures, now);
-    }
-    if (gauge.problem) {
-      const [x, y, width, height] = gauge.box;
+  for (const pane of panes) {
+    if (!pane.shown) continue;
+    const [left, top, width, height] = pane.sheet.box;
+    const context = pane.canvas.getContext("2d");
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.fillStyle = kPanelColour;
+    context.fillRect(0, 0, pane.canvas.width, pane.canvas.height);
+    context.imageSmoothingQuality = "high";
+    if (pane.background) {
       context.setTransform(scale, 0, 0, scale, 0, 0);
-      context.strokeStyle = kStopped;
-      context.lineWidth = 2;
-      context.strokeRect(x + 1, y + 1, width - 2, height - 2);
+      context.drawImage(pane.background, 0, 0);
     }
-  });
+    panel.gauges.forEach((gauge, i) => {
+      const [x, y] = gauge.box;
+      if (x < left || y < top || x >= left + width || y >= top + height) return;
+      const scene = scenes[i];
+      if (scene?.pictures) {
+        gaugeTransform(context, gauge, scale, left, top);
+        drawLayers(context, gauge, scene.layers, scene.pictures, now);
+      }
+      if (gauge.problem) {
+        const [, , gw, gh] = gauge.box;
+        context.setTransform(scale, 0, 0, scale, scale * (x - left), scale * (y - top));
+        context.strokeStyle = kStopped;
+        context.lineWidth = 2;
+        context.strokeRect(1, 1, gw - 2, gh - 2);
+      }
+    });
+  }
+  ++frames;
   if (moving(now)) queueDraw();
 }
 
 function queueDraw() {
   if (drawQueued) return;
   drawQueued = true;
-  requestAnimationFrame(drawPanel);
+  requestAnimationFrame(drawPanes);
 }
 
-// The panel at the window's size beside the sidebar, or as the user zoomed it.
+// The panes: windows in one column, virtual cockpit textures in another beside it. A panel of no
+// windows (a lone gauge, the sample layout read from no file) is one pane of its own.
+function buildPanes() {
+  const sheets = panel.sheets.length > 0 ? panel.sheets
+    : [{ section: "", title: "", box: [0, 0, ...panel.size], texture: false, visible: true }];
+  paneList.replaceChildren();
+  const columns = [document.createElement("div"), document.createElement("div")];
+  columns.forEach((column) => (column.className = "pane-column"));
+  const list = document.getElementById("window-list");
+  list.replaceChildren();
+  panes = sheets.map((sheet, index) => {
+    const figure = document.createElement("figure");
+    figure.className = "pane";
+    figure.dataset.section = sheet.section;
+    const caption = document.createElement("figcaption");
+    caption.textContent = sheet.title;
+    const canvas = document.createElement("canvas");
+    canvas.setAttribute("role", "img");
+    canvas.setAttribute("aria-label", sheet.title || "the panel");
+    figure.append(...(sheet.title ? [caption] : []), canvas);
+    columns[sheet.texture ? 1 : 0].append(figure);
+    const pane = { sheet, figure, canvas, background: null, shown: sheet.visible };
+    if (panel.sheets.length > 0) {
+      loadImage(`/api/sheet?index=${index}`).then((image) => {
+        pane.background = image;
+        queueDraw();
+      });
+      // Windows open and close as the simulator's menu opens and closes them.
+      const label = document.createElement("label");
+      const box = document.createElement("input");
+      box.type = "checkbox";
+      box.checked = pane.shown;
+      box.dataset.section = sheet.section;
+      box.addEventListener("change", () => {
+        pane.shown = box.checked;
+        applyZoom();
+      });
+      label.append(box, ` ${sheet.title}`);
+      list.append(label);
+    }
+    canvas.addEventListener("mousemove", (event) => showHover(event, pane));
+    canvas.addEventListener("mouseleave", () => (hover.hidden = true));
+    canvas.addEventListener("click", (event) => clickPanel(event, pane).catch(() => {}));
+    return pane;
+  });
+  document.getElementById("windows").hidden = panel.sheets.length === 0;
+  paneList.append(...columns.filter((column) => column.children.length > 0));
+}
+
+// The panes at the window's size beside the sidebar, or as the user zoomed them.
 function applyZoom() {
-  if (fitting) {
+  const shown = panes.filter((pane) => pane.shown);
+  for (const pane of panes) pane.figure.hidden = !pane.shown;
+  if (fitting && shown.length > 0) {
     const room = panelArea.getBoundingClientRect();
     const height = window.innerHeight - room.top - 16;
-    zoom = Math.min(2, room.width / panel.size[0], height / panel.size[1]);
+    const columnOf = (texture) => shown.filter((pane) => pane.sheet.texture === texture);
+    const widest = (list) => Math.max(0, ...list.map((pane) => pane.sheet.box[2]));
+    const tall = (list) => list.reduce((sum, pane) => sum + pane.sheet.box[3], 0);
+    const captions = (list) => list.filter((pane) => pane.sheet.title).length * 26 + list.length * 8;
+    const [windows, textures] = [columnOf(false), columnOf(true)];
+    const across = widest(windows) + widest(textures) + (textures.length > 0 && windows.length > 0 ? 16 : 0);
+    const down = Math.max(tall(windows), tall(textures));
+    const chrome = Math.max(captions(windows), captions(textures));
+    zoom = Math.min(2, (room.width - 8) / across, (height - chrome) / down);
   }
-  canvas.style.width = `${panel.size[0] * zoom}px`;
-  canvas.style.height = `${panel.size[1] * zoom}px`;
-  canvas.width = Math.round(panel.size[0] * zoom * devicePixelRatio);
-  canvas.height = Math.round(panel.size[1] * zoom * devicePixelRatio);
+  for (const pane of panes) {
+    const [, , width, height] = pane.sheet.box;
+    pane.canvas.style.width = `${width * zoom}px`;
+    pane.canvas.style.height = `${height * zoom}px`;
+    pane.canvas.width = Math.round(width * zoom * devicePixelRatio);
+    pane.canvas.height = Math.round(height * zoom * devicePixelRatio);
+  }
   document.getElementById("zoom-shown").textContent = `${Math.round(zoom * 100)} %`;
   queueDraw();
 }
@@ -278,12 +354,13 @@ function addLog({ title, lines = [], kind = "" }) {
   while (logList.children.length > 300) logList.lastChild.remove();
 }
 
-// The point under the pointer in panel pixels, whatever the zoom.
-function panelPoint(event) {
-  const box = canvas.getBoundingClientRect();
+// The point under the pointer in panel pixels, whatever the pane and the zoom.
+function panelPoint(event, pane) {
+  const box = pane.canvas.getBoundingClientRect();
+  const [left, top, width, height] = pane.sheet.box;
   return {
-    x: Math.floor(((event.clientX - box.left) * panel.size[0]) / box.width),
-    y: Math.floor(((event.clientY - box.top) * panel.size[1]) / box.height),
+    x: left + Math.floor(((event.clientX - box.left) * width) / box.width),
+    y: top + Math.floor(((event.clientY - box.top) * height) / box.height),
   };
 }
 
@@ -302,9 +379,9 @@ function under(point) {
 }
 
 // The label follows the pointer.
-function showHover(event) {
-  const found = under(panelPoint(event));
-  canvas.style.cursor = found?.area ? found.area.cursor : "default";
+function showHover(event, pane) {
+  const found = under(panelPoint(event, pane));
+  pane.canvas.style.cursor = found?.area ? found.area.cursor : "default";
   if (!found) {
     hover.hidden = true;
     return;
@@ -319,8 +396,8 @@ function showHover(event) {
   hover.style.top = `${event.clientY + 18}px`;
 }
 
-async function clickPanel(event) {
-  const answer = await post("/api/click", panelPoint(event));
+async function clickPanel(event, pane) {
+  const answer = await post("/api/click", panelPoint(event, pane));
   if (!clickSound) return;
   for (const sound of answer.sounds) {
     clickSound.currentTime = 0;
@@ -471,12 +548,10 @@ async function start() {
   buildVariables();
   stateList.replaceChildren(...panel.states.map((name) => new Option(name, name)));
   document.getElementById("load").disabled = panel.states.length === 0;
+  buildPanes();
   showStatus(panel.status);
   applyZoom();
   window.addEventListener("resize", () => fitting && applyZoom());
-  canvas.addEventListener("mousemove", showHover);
-  canvas.addEventListener("mouseleave", () => (hover.hidden = true));
-  canvas.addEventListener("click", (event) => clickPanel(event).catch(() => {}));
   document.addEventListener("keydown", onKey);
   playButton.addEventListener("click", () => post("/api/control", { action: playing ? "pause" : "play" }).catch(() => {}));
   document.getElementById("step").addEventListener("click", () => post("/api/control", { action: "step" }).catch(() => {}));
@@ -488,5 +563,23 @@ async function start() {
   listen();
 }
 
-window.panelhost = { pictureOf, scenes, status: () => lastStatus, zoom: () => zoom };
+// Where a gauge's own pixel lies on the screen, for tests that click it.
+function pointOf(name, gaugeX, gaugeY) {
+  const gauge = panel.gauges.find((g) => g.name === name);
+  const [x, y, width, height] = gauge.box;
+  const px = x + ((gaugeX + 0.5) * width) / gauge.face[0], py = y + ((gaugeY + 0.5) * height) / gauge.face[1];
+  const pane = panes.find(({ sheet: { box: [l, t, w, h] } }) => px >= l && py >= t && px < l + w && py < t + h);
+  const box = pane.canvas.getBoundingClientRect();
+  return { x: box.left + (px - pane.sheet.box[0]) * zoom, y: box.top + (py - pane.sheet.box[1]) * zoom };
+}
+
+window.panelhost = {
+  pictureOf,
+  pointOf,
+  scenes,
+  panes: () => panes,
+  frames: () => frames,
+  status: () => lastStatus,
+  zoom: () => zoom,
+};
 start();
