@@ -1,6 +1,4 @@
 // panelhost diff: two gauge files, two panels or two pictures compared state by state.
-#include <algorithm>
-#include <cctype>
 #include <functional>
 #include <iostream>
 #include <set>
@@ -10,6 +8,7 @@
 #include "host/drawing/picture_difference.h"
 #include "host/drawing/png.h"
 #include "host/panel/preview.h"
+#include "host/reader/text.h"
 
 namespace host::commands {
 namespace {
@@ -21,15 +20,9 @@ constexpr const char* kUsage =
 
 enum class Kind { Gauge, Panel, Picture };
 
-std::string lowerExtension(const std::string& given) {
-    std::string extension = fs::path(given).extension().string();
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
-}
-
 Kind kindOf(const std::string& given) {
     std::error_code error;
-    const std::string extension = lowerExtension(given);
+    const std::string extension = lowerCase(fs::path(given).extension().string());
     if (fs::is_directory(given, error) || extension == ".cfg") return Kind::Panel;
     if (extension == ".gau" || extension == ".dll") return Kind::Gauge;
     if (extension == ".png") return Kind::Picture;

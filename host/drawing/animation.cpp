@@ -1,18 +1,16 @@
 #include "host/drawing/animation.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "host/drawing/gif_animation.h"
 #include "host/drawing/picture_difference.h"
 #include "host/drawing/webp_animation.h"
+#include "host/reader/text.h"
 
 namespace host {
 
 std::optional<AnimationFormat> animationFormat(const std::filesystem::path& file) {
-    std::string extension = file.extension().string();
-    std::ranges::transform(extension, extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string extension = lowerCase(file.extension().string());
     if (extension == ".gif") return AnimationFormat::Gif;
     if (extension == ".webp") return AnimationFormat::Webp;
     return std::nullopt;
