@@ -5,7 +5,8 @@ set -eu
 cd "$(dirname "$0")"
 
 packages="cmake ninja-build pkg-config g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
-libgtest-dev:i386 nlohmann-json3-dev libpng-dev:i386 zlib1g-dev:i386 dpkg-dev debootstrap
+libgtest-dev:i386 nlohmann-json3-dev libpng-dev:i386 zlib1g-dev:i386 libgif-dev:i386 libimagequant-dev:i386
+libwebp-dev:i386 dpkg-dev debootstrap
 libcairo2-dev libimagequant-dev fonts-b612 clang libclang-rt-14-dev chromium"
 command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 

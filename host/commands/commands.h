@@ -16,7 +16,7 @@ struct Command {
     int (*run)(std::span<char*> args);
 };
 
-extern const Command kInfo, kLint, kVars, kRender, kClick, kPreview, kConfig, kBench, kServe;
+extern const Command kInfo, kLint, kVars, kRender, kClick, kPreview, kDiff, kConfig, kBench, kServe;
 extern const Command kNewGauge;
 
 // Help shared by several commands.

@@ -52,4 +52,19 @@ void writePng(const std::filesystem::path& file, const Image& image) {
     writeFile(file, std::string_view(bytes.data(), bytes.size()));
 }
 
+Image readPng(const std::filesystem::path& file) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    auto fail = [&](const std::string& why) {
+        png_image_free(&png);
+        return std::runtime_error(file.string() + ": cannot read as PNG: " + why);
+    };
+    if (png_image_begin_read_from_file(&png, file.c_str()) == 0) throw fail(png.message);
+    if (const std::string problem = pictureTooLarge(png.width, png.height); !problem.empty()) throw fail(problem);
+    png.format = PNG_FORMAT_RGBA;
+    Image image(int(png.width), int(png.height));
+    if (png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) == 0) throw fail(png.message);
+    return image;
+}
+
 }  // namespace host

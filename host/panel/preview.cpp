@@ -137,111 +137,103 @@ std::string restName(const GaugeRecords& records) {
     return switches ? "off" : "rest";
 }
 
-// The state on a freshly loaded gauge, so no state leaks into the next.
-Image showState(const std::filesystem::path& file, const PreviewState& state, std::vector<ClickResult>* clicks,
-                const std::shared_ptr<RunnerPool>& runners) {
-    Panel panel(file, {.libraryDir = {}, .runners = runners});
-    for (const Assignment& a : state.assignments) panel.variables().set(a.token, a.value);
-    panel.tick();
-    for (const auto& [x, y] : state.clicks) {
-        ClickResult result = panel.click(x, y);
-        if (clicks != nullptr) clicks->push_back(std::move(result));
-    }
-    Image picture = panel.picture();
-    if (!panel.problems().empty()) throw GaugeFault(panel.problems().front());
-    return picture;
-}
-
 // "click-xpdr.digit1.next", or "click-area3" for an area that sends no key event.
-std::string clickName(const std::vector<ClickResult>& clicks, int number) {
-    for (const ClickResult& click : clicks)
-        for (const HostCall& call : click.calls)
-            if (call.function == "sendKeyEvent") {
-                const KeyEvent* e = findKeyEvent(call.args.at(0));
-                return "click-" + (e != nullptr ? std::string(e->name) : std::to_string(call.args.at(0)));
-            }
-    return "click-area" + std::to_string(number);
+std::string clickName(const AreaEvents& area, int number) {
+    if (area.keyEvents.empty()) return "click-area" + std::to_string(number);
+    const KeyEvent* e = findKeyEvent(area.keyEvents.front());
+    return "click-" + (e != nullptr ? std::string(e->name) : std::to_string(area.keyEvents.front()));
 }
 
 void writeGaugePreviews(const std::filesystem::path& file, const std::vector<NamedState>& named,
                         const std::filesystem::path& outDir, std::ostream& progress,
                         const std::shared_ptr<RunnerPool>& runners) {
     const std::string name = file.stem().string();
-    std::vector<PreviewState> states;
-    std::vector<Assignment> rest;
-    std::vector<AreaEvents> areas;
-    {
-        Panel panel(file, {.libraryDir = {}, .runners = runners});
-        const ModuleView view(panel.gauges().front().art->file());
-        const GaugeRecords records = recordsOf(view);
-        const auto samples = std::ranges::find(kSamples, records.name, &GaugeSamples::gauge);
-        const bool sampled = samples != kSamples.end();
-        if (sampled) rest = assignmentsOf(samples->rest);
-        if (sampled && !samples->states.empty()) {
-            for (const Sample& sample : samples->states) {
-                PreviewState state{std::string(sample.name), rest, {}};
-                for (const Assignment& a : assignmentsOf(sample)) state.assignments.push_back(a);
-                states.push_back(state);
-            }
-        } else {
-            states = derivedStates(records, rest);
-        }
-        // The resting state last: where it looks like a named one (a needle held at its first point), that name stays.
-        if (!sampled || samples->states.empty() || !samples->rest.name.empty())
-            states.push_back(
-                {sampled && !samples->rest.name.empty() ? std::string(samples->rest.name) : restName(records), rest, {}});
-        areas = discoverAreaEvents(panel, panel.gauges().front());
-    }
-
+    GaugeStates states = gaugeStates(file, runners);
     std::vector<Image> pictures;
-    std::vector<std::string> written, notDrawn;
+    std::vector<std::string> written;
     auto write = [&](const std::string& state, const Image& picture) {
         writePng(outDir / (name + "-" + state + ".png"), picture);
         written.push_back(state);
     };
-    for (const PreviewState& state : states) {
-        Image picture = showState(file, state, nullptr, runners);
+    for (const PreviewState& state : states.states) {
+        Image picture = showState(file, state, runners);
         if (std::ranges::find(pictures, picture) != pictures.end()) {
-            notDrawn.push_back(state.name + " looks like an earlier one");
+            states.leftOut.push_back(state.name + " looks like an earlier one");
             continue;
         }
         write(state.name, picture);
         pictures.push_back(std::move(picture));
     }
     // Each area clicked once from rest: what each control does, kept even where it looks like another picture.
-    std::set<std::string> clickNames;
-    int number = 0;
-    const Image& face = pictures.front();
-    for (const AreaEvents& area : areas) {
-        ++number;
-        const std::int64_t x = area.box.x + area.box.width / 2, y = area.box.y + area.box.height / 2;
-        if (x < 0 || y < 0 || x >= face.width || y >= face.height) {
-            notDrawn.push_back("area " + std::to_string(number) + " lies off the face");
-            continue;
-        }
-        PreviewState click{"", rest, {{int(x), int(y)}}};
-        std::vector<ClickResult> results;
-        const Image picture = showState(file, click, &results, runners);
-        std::string state = clickName(results, number);
-        if (!clickNames.insert(state).second) state += "-area" + std::to_string(number);
-        write(state, picture);
-    }
+    for (const PreviewState& click : states.clicks) write(click.name, showState(file, click, runners));
     for (const NamedState& n : named) {
         Panel panel(file, {.libraryDir = {}, .runners = runners});
         runScenario(n.scenario, panel, {});
         write(n.name, panel.draw());
     }
-    progress << face.width << "x" << face.height << ", " << written.size() << " pictures:";
+    progress << pictures.front().width << "x" << pictures.front().height << ", " << written.size() << " pictures:";
     for (const std::string& state : written) progress << " " << state;
-    if (!notDrawn.empty()) {
+    if (!states.leftOut.empty()) {
         progress << " (not drawn:";
-        for (std::size_t i = 0; i < notDrawn.size(); ++i) progress << (i == 0 ? " " : "; ") << notDrawn[i];
+        for (std::size_t i = 0; i < states.leftOut.size(); ++i) progress << (i == 0 ? " " : "; ") << states.leftOut[i];
         progress << ")";
     }
     progress << "\n";
 }
 
 }  // namespace
+
+GaugeStates gaugeStates(const std::filesystem::path& file, const std::shared_ptr<RunnerPool>& runners) {
+    GaugeStates out;
+    Panel panel(file, {.libraryDir = {}, .runners = runners});
+    const PlacedGauge& gauge = panel.gauges().front();
+    const ModuleView view(gauge.art->file());
+    const GaugeRecords records = recordsOf(view);
+    const auto samples = std::ranges::find(kSamples, records.name, &GaugeSamples::gauge);
+    const bool sampled = samples != kSamples.end();
+    std::vector<Assignment> rest;
+    if (sampled) rest = assignmentsOf(samples->rest);
+    if (sampled && !samples->states.empty()) {
+        for (const Sample& sample : samples->states) {
+            PreviewState state{std::string(sample.name), rest, {}};
+            for (const Assignment& a : assignmentsOf(sample)) state.assignments.push_back(a);
+            out.states.push_back(state);
+        }
+    } else {
+        out.states = derivedStates(records, rest);
+    }
+    // The resting state last: where it looks like a named one (a needle held at its first point), that name stays.
+    if (!sampled || samples->states.empty() || !samples->rest.name.empty())
+        out.states.push_back(
+            {sampled && !samples->rest.name.empty() ? std::string(samples->rest.name) : restName(records), rest, {}});
+
+    std::set<std::string> clickNames;
+    int number = 0;
+    for (const AreaEvents& area : discoverAreaEvents(panel, gauge)) {
+        ++number;
+        const std::int64_t x = area.box.x + area.box.width / 2, y = area.box.y + area.box.height / 2;
+        if (x < 0 || y < 0 || x >= gauge.faceWidth() || y >= gauge.faceHeight()) {
+            out.leftOut.push_back("area " + std::to_string(number) + " lies off the face");
+            continue;
+        }
+        std::string name = clickName(area, number);
+        if (!clickNames.insert(name).second) name += "-area" + std::to_string(number);
+        out.clicks.push_back({name, rest, {{int(x), int(y)}}});
+    }
+    return out;
+}
+
+// The state on a freshly loaded gauge, so no state leaks into the next.
+Image showState(const std::filesystem::path& file, const PreviewState& state,
+                const std::shared_ptr<RunnerPool>& runners) {
+    Panel panel(file, {.libraryDir = {}, .runners = runners});
+    applyAssignments(state.assignments, panel.variables());
+    panel.tick();
+    for (const auto& [x, y] : state.clicks) panel.click(x, y);
+    Image picture = panel.picture();
+    if (!panel.problems().empty()) throw GaugeFault(panel.problems().front());
+    return picture;
+}
 
 std::vector<std::filesystem::path> placedLibraries(const PanelConfig& config,
                                                    const std::vector<std::filesystem::path>& gaugesFolders) {

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "host/drawing/image.h"
 #include "host/panel/panel_config.h"
 #include "host/panel/scenario.h"
+#include "host/runner/runner_pool.h"
 
 namespace host {
 
@@ -29,6 +31,22 @@ struct PreviewState {
     std::vector<Assignment> assignments;
     std::vector<std::pair<int, int>> clicks;  // gauge pixels, in order
 };
+
+// A gauge's own states: what it shows, read from its records or the sample
+// table, with the resting state last; then each of its click areas clicked
+// once from rest, named for the key event it sends; and what was left out and
+// why ("area 3 lies off the face").
+struct GaugeStates {
+    std::vector<PreviewState> states;
+    std::vector<PreviewState> clicks;
+    std::vector<std::string> leftOut;
+};
+GaugeStates gaugeStates(const std::filesystem::path& file, const std::shared_ptr<RunnerPool>& runners);
+
+// The gauge in the state, loaded afresh in the runners so no state leaks into the next; throws GaugeFault
+// when the gauge stops.
+Image showState(const std::filesystem::path& file, const PreviewState& state,
+                const std::shared_ptr<RunnerPool>& runners);
 
 // A named state of the aircraft, as shipped in states/ ("cold-and-dark", "cruise").
 struct NamedState {

@@ -197,8 +197,12 @@ Scenario readScenario(const std::filesystem::path& file) {
 }
 
 void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& report) {
+    const auto ticked = [&] {
+        if (report.ticked) report.ticked(panel);
+    };
     applyAssignments(scenario.initial, panel.variables());
     panel.tick();
+    ticked();
     std::size_t number = 0;
     for (const ScenarioStep& step : scenario.steps) {
         ++number;
@@ -219,7 +223,10 @@ void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& r
                 report.click(result);
             }
         } else if (const auto* advance = std::get_if<AdvanceStep>(&step)) {
-            panel.advance(advance->ticks);
+            for (int i = 0; i < advance->ticks; ++i) {
+                panel.advance(1);
+                ticked();
+            }
         } else if (const auto* render = std::get_if<RenderStep>(&step)) {
             if (!report.pictures) continue;  // a named state shows itself; it writes nothing
             const std::filesystem::path file = *report.pictures / render->file;

@@ -91,13 +91,15 @@ Scenario readScenario(const std::filesystem::path& file);
 Scenario parseScenario(std::string_view text, const std::string& shownName, const std::filesystem::path& folder);
 
 // Sets the initial variables, runs one tick, then the steps in order; each
-// click and each picture written is reported.
+// click and each picture written is reported, and the panel after the first
+// tick and after each tick an advance step runs (an animation draws each).
 struct ScenarioReport {
     std::function<void(const ClickResult&)> click = {};
     std::function<void(const std::filesystem::path&)> wrote = {};
     std::function<void(const std::string&)> note = {};  // a step that could not do what it says, one line
     // Where render steps write their pictures; none: they write nothing (a named state loaded in a panel).
     std::optional<std::filesystem::path> pictures = {};
+    std::function<void(Panel&)> ticked = {};  // after each tick of simulated time (an animation draws a frame)
 };
 void runScenario(const Scenario& scenario, Panel& panel, const ScenarioReport& report);
 

@@ -1,12 +1,20 @@
 // Small text helpers for messages and descriptions (no <format> in this toolchain).
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace host {
+
+// File extensions and names compared without regard to case.
+inline std::string lowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
 
 inline std::string hex(std::uint64_t value) {
     char text[24];

@@ -21,6 +21,9 @@
 #include <nlohmann/json.hpp>
 
 #include "aircraft_fixture.h"
+#include "animation_frames.h"
+#include "host/drawing/picture_difference.h"
+#include "host/reader/pe_file.h"
 #include "host/checks/checks.h"
 #include "host/panel/config_checks.h"
 #include "host/panel/panel.h"
@@ -198,6 +201,16 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
          "'113.42' is not a value for nav2 (NAV2 tunes in steps of 0.05 MHz: 113.40 or 113.45)"},
         {"render " + gauge("PropOSKLeftFuel") + " --set fuel.left=50% -o x.png", 2,
          "fuel.left=50%: fuel.left.capacity is not set (0 gal); set it alongside or first, or give fuel.left in gal"},
+        // Animations, and comparisons of two of a kind.
+        {"render " + rpm + " --animate x.apng", 2, "--animate writes a .gif or .webp file, not 'x.apng'"},
+        {"render " + rpm + " --animate x.gif --fps 19", 2, "--fps must be 1 to 18"},
+        {"render " + rpm + " --fps 6 -o x.png", 2, "--fps goes with --animate"},
+        {"diff " + rpm, 2, "usage: panelhost diff"},
+        {"diff " + rpm + " x.png", 2, "compare two of a kind: gauge files, panels or pictures"},
+        {"diff notes.txt other.txt", 2, "'notes.txt' is not a gauge file (.gau), a panel"},
+        {"diff a.png b.png --set mp1=30inHg", 2, "pictures are compared as they are"},
+        {"diff " + rpm + " " + rpm + " --set mp1=30inHg", 2, "nothing here reads 391 mp1"},
+        {"diff a.png b.png", 1, "a.png: cannot read as PNG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -254,8 +267,8 @@ TEST_F(Cli, ClickFindsAnAreaByTheKeyEventItSends) {
 
 // Help teaches: every option explained, the value formats, an example.
 TEST_F(Cli, EveryCommandHasHelpThatTeaches) {
-    const std::string commands[] = {"info", "lint", "vars", "render", "click", "preview", "config", "bench", "serve",
-                                    "new"};
+    const std::string commands[] = {"info", "lint", "vars", "render", "click", "preview", "diff", "config", "bench",
+                                    "serve", "new"};
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         const Run r = run(command + " --help");
@@ -575,6 +588,159 @@ TEST_F(Cli, PreviewShowsEveryPlugInAndThePanel) {
     const host::Image panel = readPng(dir / "previews" / "panel.png");
     EXPECT_GT(panel.width, 1000);
     EXPECT_GT(panel.height, 1000);
+}
+
+// The cowl flaps opening: the battery on, the switch clicked open, 4 s at 18 ticks a second.
+const fs::path kCowlFlaps = fs::path(FIXTURE_SOURCE_DIR) / "cowl-flaps";
+const std::string kCowlPanel =
+    "--panel " + shellWord(kCowlFlaps / "panel.cfg") + " --gauges " + shellWord(kGauges);
+
+std::vector<char> readBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// As GIF frames hold it, in 256 colours chosen for each frame: no channel of a pixel more than 32 off, and
+// on average less than half a step (what the panel has most of comes out nearly exact).
+void expectWithinPaletteError(const host::Image& shown, const host::Image& drawn) {
+    ASSERT_EQ(shown.width, drawn.width);
+    ASSERT_EQ(shown.height, drawn.height);
+    int largest = 0;
+    double total = 0;
+    for (std::size_t i = 0; i < drawn.pixels.size(); ++i)
+        for (const int error : {std::abs(shown.pixels[i].r - drawn.pixels[i].r),
+                                std::abs(shown.pixels[i].g - drawn.pixels[i].g),
+                                std::abs(shown.pixels[i].b - drawn.pixels[i].b)}) {
+            largest = std::max(largest, error);
+            total += error;
+        }
+    EXPECT_LE(largest, 32);
+    EXPECT_LE(total / double(3 * drawn.pixels.size()), 0.5);
+}
+
+TEST_F(Cli, AnimateDrawsEveryTickOfTheCowlFlapsOpening) {
+    const std::string opening = " --scenario " + shellWord(kCowlFlaps / "opening.json");
+    std::ofstream(dir / "start.json") << R"({"set": {"battery": "on"}})";
+    ASSERT_EQ(run("render " + kCowlPanel + " --scenario start.json -o first.png").status, 0);
+    ASSERT_EQ(run("render " + kCowlPanel + opening + " -o last.png").status, 0);
+    const host::Image first = readPng(dir / "first.png"), last = readPng(dir / "last.png");
+
+    // The first tick and the 72 of the advance, each shown for its 1/18 s, the delays counted from the start.
+    const Run r = run("render " + kCowlPanel + opening + " --animate open.gif");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<char> bytes = readBytes(dir / "open.gif");
+    EXPECT_NE(r.out.find("wrote open.gif: 73 frames, 4.06 s, " + std::to_string(bytes.size()) + " bytes\n"),
+              std::string::npos)
+        << r.out;
+    const auto frames = test::decodeGif(bytes);
+    ASSERT_EQ(frames.size(), 73u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const auto hundredths = [](std::size_t tick) { return int(std::lround(double(tick) * 100 / 18)); };
+        EXPECT_EQ(frames[i].hundredths, hundredths(i + 1) - hundredths(i)) << "frame " << i;
+    }
+    expectWithinPaletteError(frames.front().picture, first);
+    expectWithinPaletteError(frames.back().picture, last);
+    // Small enough to post: after the whole first picture only the boxes that changed, under 2.5 KB a frame
+    // (the needle turning and the lever springing back come to about 1.8 KB).
+    const std::size_t firstFrame = std::size_t(frames.front().box[2]) * std::size_t(frames.front().box[3]);
+    EXPECT_LT(bytes.size(), firstFrame + 72 * 2500) << bytes.size() << " bytes";
+
+    // Six frames a second, lossless: every third tick exactly as drawn, the last until the 73rd tick is up.
+    const Run six = run("render " + kCowlPanel + opening + " --animate open.webp --fps 6");
+    ASSERT_EQ(six.status, 0) << six.err;
+    const auto webp = test::decodeWebp(readBytes(dir / "open.webp"));
+    ASSERT_EQ(webp.size(), 25u);
+    for (std::size_t i = 0; i + 1 < webp.size(); ++i)
+        EXPECT_EQ(webp[i].endMs, int(std::lround(double(3 * (i + 1)) * 1000 / 18))) << "frame " << i;
+    EXPECT_EQ(webp.back().endMs, 4056);
+    EXPECT_EQ(webp.front().picture, first);
+    EXPECT_EQ(webp.back().picture, last);
+}
+
+// A copy of a shipped gauge in `folder` with a few pixels of its needle bitmap inverted inside the file.
+fs::path withNeedleChanged(const std::string& name, const fs::path& folder) {
+    const fs::path file = test::gaugePath(name);
+    std::vector<char> bytes = readBytes(file);
+    const host::PeFile pe = host::PeFile::read(file);
+    const std::span<const std::uint8_t> needle = pe.findResource(2, 0x1100)->data;  // 24-bit, rows bottom-up
+    const auto at = std::search(bytes.begin(), bytes.end(), needle.begin(), needle.end(),
+                                [](char a, std::uint8_t b) { return std::uint8_t(a) == b; });
+    const auto number = [&](std::size_t offset) {
+        std::int32_t value = 0;
+        std::memcpy(&value, &*(at + std::ptrdiff_t(offset)), 4);
+        return value;
+    };
+    const std::int32_t width = number(4), height = number(8);
+    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    // Eight pixels of the shaft, on its middle row, a third of the way to the tip.
+    const std::size_t row = 40 + std::size_t(height / 2) * stride + std::size_t(width / 3) * 3;
+    for (std::size_t i = 0; i < 8 * 3; ++i) *(at + std::ptrdiff_t(row + i)) = char(~*(at + std::ptrdiff_t(row + i)));
+    fs::create_directories(folder);
+    std::ofstream(folder / file.filename(), std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return folder / file.filename();
+}
+
+TEST_F(Cli, DiffFindsABitmapChangedInsideAGaugeFileInEveryState) {
+    const fs::path changed = withNeedleChanged("vorn_MP_1", dir / "changed");
+    const Run r = run("diff " + gauge("vorn_MP_1") + " " + shellWord(changed) + " -o changes");
+    EXPECT_EQ(r.status, 1) << r.err;
+    // The preview's states, each showing the needle: a few pixels of it differ, in a small box.
+    const std::regex line(R"((\S+): (\d+) pixels differ, in (\d+),(\d+) (\d+)x(\d+) \(changes/\1\.png\))");
+    int states = 0;
+    for (auto at = std::sregex_iterator(r.out.begin(), r.out.end(), line); at != std::sregex_iterator(); ++at) {
+        const std::smatch& m = *at;
+        ++states;
+        SCOPED_TRACE(m.str());
+        EXPECT_GT(std::stoi(m[2]), 0);
+        EXPECT_LE(std::stoi(m[5]) * std::stoi(m[6]), 40 * 40);
+        const host::Image picture = readPng(dir / "changes" / (m[1].str() + ".png"));
+        EXPECT_EQ(picture.width, 3 * 256 + 2 * 8);  // A, B and the marks, side by side
+    }
+    EXPECT_EQ(states, 5) << r.out;  // 10, 30, 50 and 70 inHg, and at rest
+    EXPECT_NE(r.out.find("\n5 of 5 states differ\n"), std::string::npos) << r.out;
+
+    // The count is the pixels that differ, as the workbench draws the two.
+    const auto drawn = [](const fs::path& file) {
+        host::Panel panel(file, {test::emptyDir()});
+        panel.variables().set(391, 30 * 70.7328);
+        return panel.picture();
+    };
+    const host::PictureDifference at30 = host::comparePictures(drawn(test::gaugePath("vorn_MP_1")), drawn(changed));
+    EXPECT_NE(r.out.find("30inHg: " + std::to_string(at30.pixels) + " pixels differ"), std::string::npos) << r.out;
+
+    const Run same = run("diff " + gauge("vorn_MP_1") + " " + gauge("vorn_MP_1") + " -o nothing");
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "10inHg: same\n30inHg: same\n50inHg: same\n70inHg: same\nrest: same\nno states differ\n");
+    EXPECT_TRUE(fs::is_empty(dir / "nothing"));
+}
+
+TEST_F(Cli, DiffComparesPanelsInTheirScenariosAndPictures) {
+    // The panel beside a copy whose own folder holds the dial with the changed needle, found before --gauges.
+    fs::create_directories(dir / "copy");
+    fs::copy_file(kCowlFlaps / "panel.cfg", dir / "copy" / "panel.cfg");
+    withNeedleChanged("vorn_cowl_flap_pos", dir / "copy");
+    const std::string scenario = " --scenario " + shellWord(kCowlFlaps / "opening.json");
+    const std::string panel = shellWord(kCowlFlaps / "panel.cfg");
+    const Run changed = run("diff " + panel + " copy " + scenario + " --gauges " + shellWord(kGauges));
+    EXPECT_EQ(changed.status, 1) << changed.err;
+    EXPECT_TRUE(changed.out.starts_with("rest: ")) << changed.out;
+    EXPECT_NE(changed.out.find("\nopening: "), std::string::npos) << changed.out;
+    EXPECT_NE(changed.out.find("\n2 of 2 states differ\n"), std::string::npos) << changed.out;
+    const Run same = run("diff " + panel + " " + panel + scenario + " --gauges " + shellWord(kGauges));
+    EXPECT_EQ(same.status, 0) << same.err;
+    EXPECT_EQ(same.out, "rest: same\nopening: same\nno states differ\n");
+
+    // Two pictures as they are.
+    ASSERT_EQ(run("render " + gauge("vorn_MP_1") + " --set mp1=30inHg -o a.png").status, 0);
+    ASSERT_EQ(run("render " + gauge("vorn_MP_1") + " --set mp1=40inHg -o b.png").status, 0);
+    const host::PictureDifference difference = host::comparePictures(readPng(dir / "a.png"), readPng(dir / "b.png"));
+    const host::Box& box = difference.box;
+    const Run pictures = run("diff a.png b.png");
+    EXPECT_EQ(pictures.status, 1);
+    EXPECT_EQ(pictures.out, "picture: " + std::to_string(difference.pixels) + " pixels differ, in " +
+                                std::to_string(box.x) + "," + std::to_string(box.y) + " " + std::to_string(box.width) +
+                                "x" + std::to_string(box.height) + "\n1 of 1 states differ\n");
+    EXPECT_EQ(run("diff a.png a.png").status, 0);
 }
 
 }  // namespace
