@@ -114,7 +114,7 @@ BuiltGauge buildGauge(const fs::path& descriptionFile, const fs::path& folder, c
     writeFile(log, "");
     if (!fs::exists(build / "CMakeCache.txt"))
         run({"cmake", "-S", source.string(), "-B", build.string(), "-DGAUGE_KIT=" + fs::absolute(kit).string()}, log);
-    run({"cmake", "--build", build.string()}, log);
+    run({"cmake", "--build", build.string(), "--parallel"}, log);
 
     const fs::path built = build / "gauges" / (name + ".gau");
     BuiltGauge result{folder / (name + ".gau"), {}};

@@ -52,8 +52,8 @@ Reading readReading(Keys& keys, ReadingUse use, std::size_t frames) {
     const toml::node* linear = keys.take("linear");
     const toml::node* steps = use == ReadingUse::Icon ? keys.take("steps") : nullptr;
     if (variable == nullptr && ratio == nullptr)
-        keys.fail(keys.need("variable"), keys.what() + " shows no variable: give 'variable' (a name or token) or "
-                                                        "'ratio' (two of them)");
+        keys.description().fail(keys.line(), keys.what() + " shows no variable: give 'variable' (a name or "
+                                                            "token) or 'ratio' (two of them)");
     if (variable != nullptr && ratio != nullptr) keys.fail(*ratio, "give 'variable' or 'ratio', not both");
     if (linear != nullptr && steps != nullptr) keys.fail(*steps, "give 'linear' or 'steps', not both");
 
