@@ -1,6 +1,6 @@
 # Gauges described from nothing, from the installed bundle alone: an oil
-# temperature dial and a beacon switch (tests/kit/described/), each a short
-# description and a few PNG pictures, built with panelhost build against the
+# temperature dial, a beacon switch and a flap drum (tests/kit/described/),
+# each a short description and a few PNG pictures, built with panelhost build against the
 # bundle's kit, linted clean, drawn at several values and clicked. A mistake in
 # a description is one line at its line, and nothing is written.
 foreach(variable BUILD_DIR SOURCE_DIR SCRATCH_DIR)
@@ -26,7 +26,7 @@ function(panelhost folder expected)
     set(output "${out}${err}" PARENT_SCOPE)
 endfunction()
 
-foreach(gauge oil_temp beacon_switch)
+foreach(gauge oil_temp beacon_switch flap_drum)
     set(folder ${SCRATCH_DIR}/work/${gauge})
     panelhost(${folder} 0 build ${gauge}.toml --keep kept)
     panelhost(${folder} 0 lint --strict ${gauge}.gau)
@@ -54,6 +54,18 @@ endforeach()
 if(NOT warm STREQUAL again OR cold STREQUAL warm OR warm STREQUAL hot OR cold STREQUAL hot)
     message(FATAL_ERROR "the oil temperature needle does not follow token 3000: 0, 100, 100 and 150 F drew "
         "${cold}, ${warm}, ${again}, ${hot}")
+endif()
+
+# The drum's strip and its lamp follow the flaps.
+set(drum ${SCRATCH_DIR}/work/flap_drum)
+foreach(case "up;0" "down;40" "again;40")
+    list(GET case 0 picture)
+    list(GET case 1 flaps)
+    panelhost(${drum} 0 render flap_drum.gau --set flaps=${flaps} -o ${picture}.png)
+    file(SHA256 ${drum}/${picture}.png ${picture})
+endforeach()
+if(NOT down STREQUAL again OR up STREQUAL down)
+    message(FATAL_ERROR "the flap drum does not follow flaps: 0, 40 and 40 drew ${up}, ${down}, ${again}")
 endif()
 
 # A click on the switch's upper half sends the toggle with its sound; the

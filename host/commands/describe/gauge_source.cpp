@@ -138,7 +138,9 @@ private:
         const std::string head = "\ndouble GAUGE_CALL " + valueName(element, axis) + "(ElementHeader*) {\n";
         const std::string value = variableOf(element, axis);
         switch (r.way) {
-            case Way::AsItIs: return head + "    return " + value + ";\n}\n";
+            case Way::AsItIs:
+                return "\n// The y variable as it is: the runtime's callback reads an element's first." + head +
+                       "    return " + value + ";\n}\n";
             case Way::Linear:
                 return "\n// " + shortNumber(r.fromLow) + " shows as " + shortNumber(r.toLow) + ", " +
                        shortNumber(r.fromHigh) + " as " + shortNumber(r.toHigh) + ", on a straight line." + head +
