@@ -37,7 +37,7 @@ void readSteps(const Keys& keys, const toml::node& node, std::size_t frames, Rea
 }  // namespace
 
 std::uint32_t variableToken(const Keys& keys, const toml::node& node, std::string_view key) {
-    if (node.is_integer()) return std::uint32_t(keys.integer(node, key, 1, 0xffffffff));
+    if (node.is_integer()) return std::uint32_t(keys.integer(node, key, 1, kMaxU32));
     const std::string name = keys.text(node, key);
     if (const Variable* variable = findVariable(name)) return variable->token;
     std::vector<std::string> names;

@@ -55,6 +55,14 @@ std::string Keys::text(const toml::node& node, std::string_view key) const {
     return node.as_string()->get();
 }
 
+std::string Keys::plainText(const toml::node& node, std::string_view key) const {
+    const std::string value = text(node, key);
+    const bool plain = std::ranges::all_of(value, [](char c) { return c >= 0x20 && c < 0x7f; });
+    if (value.empty() || value.size() > 200 || !plain)
+        fail(node, quoted(key) + " must be 1 to 200 printable ASCII characters");
+    return value;
+}
+
 bool Keys::boolean(const toml::node& node, std::string_view key) const {
     if (!node.is_boolean()) fail(node, quoted(key) + " must be true or false, not " + typeName(node));
     return node.as_boolean()->get();

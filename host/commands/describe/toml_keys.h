@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,8 @@
 #include "host/commands/describe/description.h"
 
 namespace host::describe {
+
+inline constexpr std::int64_t kMaxU32 = 0xffffffff;
 
 int lineOf(const toml::node& node);
 
@@ -40,6 +41,8 @@ public:
 
     // Values of one type, each with the key's name in the message when it is not.
     std::string text(const toml::node& node, std::string_view key) const;
+    // Text that becomes a C string in the plug-in: 1 to 200 printable ASCII characters.
+    std::string plainText(const toml::node& node, std::string_view key) const;
     bool boolean(const toml::node& node, std::string_view key) const;
     std::int64_t integer(const toml::node& node, std::string_view key, std::int64_t low, std::int64_t high) const;
     double number(const toml::node& node, std::string_view key) const;
