@@ -41,10 +41,12 @@ Area readArea(Description& description, const toml::table& table, std::size_t in
     area.y = box[1];
     area.width = box[2];
     area.height = box[3];
-    if (area.width == 0 || area.height == 0) keys.fail(keys.need("box"), "the box is empty: give it a width and height");
+    if (area.width == 0 || area.height == 0)
+        keys.fail(keys.need("box"), "the box is empty: give it a width and height");
     if (const toml::node* cursor = keys.take("cursor")) area.cursor = cursorOf(keys, *cursor);
     area.event = keyEventOf(keys, keys.need("event"));
-    if (const toml::node* value = keys.take("value")) area.value = std::uint32_t(keys.integer(*value, "value", 0, kMaxU32));
+    if (const toml::node* value = keys.take("value"))
+        area.value = std::uint32_t(keys.integer(*value, "value", 0, kMaxU32));
     if (const toml::node* sound = keys.take("sound")) area.sound = keys.plainText(*sound, "sound");
     keys.finish({"box", "cursor", "event", "value", "sound"});
     return area;

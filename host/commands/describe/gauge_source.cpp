@@ -176,8 +176,9 @@ private:
         out += "\n";
         for (std::size_t i = 0; i < sounds_.size(); ++i)
             out += "constexpr char " + soundName(i) + "[] = " + quoted(sounds_[i]) + ";\n";
-        return out + "\n// ... and plays its sound: a file name, returning at once (SND_FILENAME | SND_ASYNC). A "
-                     "sound\n// that cannot play leaves the key event sent.\ntemplate <std::uint32_t keyEvent, "
+        return out + "\n// A click sends its area's key event with its value, then plays its sound file, returning at\n"
+                     "// once (SND_FILENAME | SND_ASYNC); a sound that cannot play leaves the key event sent.\n"
+                     "template <std::uint32_t keyEvent, "
                      "std::uint32_t value, const char* sound>\nstd::int32_t GAUGE_CALL sendKeyEventAndPlay("
                      "MouseRect*, std::uint32_t) {\n    services()->sendKeyEvent(keyEvent, value);\n    "
                      "PlaySoundA(sound, nullptr, 0x20001);\n    return 0;\n}\n";

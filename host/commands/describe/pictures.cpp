@@ -25,7 +25,8 @@ std::vector<std::uint8_t> fileBytes(const std::filesystem::path& file) {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(file, error);
     if (error) throw std::runtime_error("cannot read " + file.string() + ": " + error.message());
-    if (size > kMaxBitmapFileSize) throw std::runtime_error(file.string() + " is larger than a picture can be (32 MiB)");
+    if (size > kMaxBitmapFileSize)
+        throw std::runtime_error(file.string() + " is larger than a picture can be (32 MiB)");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     std::ifstream in(file, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
