@@ -6,12 +6,18 @@ cd "$(dirname "$0")"
 
 packages="cmake ninja-build pkg-config g++-multilib g++-mingw-w64-i686 binutils-mingw-w64-i686 qemu-user
 libgtest-dev:i386 nlohmann-json3-dev libpng-dev:i386 zlib1g-dev:i386 libgif-dev:i386 libimagequant-dev:i386
-libwebp-dev:i386 dpkg-dev debootstrap
+libwebp-dev:i386 dpkg-dev debootstrap bubblewrap libtomlplusplus-dev
 libcairo2-dev libimagequant-dev fonts-b612 clang libclang-rt-14-dev chromium"
 command -v npm >/dev/null 2>&1 || packages="$packages nodejs npm"
 
+# A name without an architecture means the machine's own (or an
+# architecture-independent package), though the i386 one may be there too.
+native=$(dpkg --print-architecture)
 installed() {
-    dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null | grep -qx installed
+    case "$1" in
+        *:*) dpkg-query -W -f='${db:Status-Status}\n' "$1" 2>/dev/null | grep -qx installed ;;
+        *) dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$1" 2>/dev/null | grep -Eqx "($native|all) installed" ;;
+    esac
 }
 
 missing=""

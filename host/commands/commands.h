@@ -17,7 +17,7 @@ struct Command {
 };
 
 extern const Command kInfo, kLint, kVars, kRender, kClick, kPreview, kDiff, kConfig, kBench, kServe;
-extern const Command kNewGauge;
+extern const Command kNewGauge, kBuild;
 
 // Help shared by several commands.
 inline constexpr std::string_view kValueHelp =

@@ -18,7 +18,7 @@ using host::commands::Command;
 const Command* const kCommands[] = {&host::commands::kInfo,    &host::commands::kLint,   &host::commands::kVars,
                                     &host::commands::kRender,  &host::commands::kClick,  &host::commands::kPreview,
                                     &host::commands::kDiff,    &host::commands::kConfig, &host::commands::kBench,
-                                    &host::commands::kServe,   &host::commands::kNewGauge};
+                                    &host::commands::kServe,   &host::commands::kNewGauge, &host::commands::kBuild};
 
 constexpr std::string_view kScenarioHelp =
     "A scenario file says what happens on a gauge or panel, as JSON; it is read completely before\n"

@@ -5,6 +5,7 @@
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/commands/gauge_name.h"
 #include "host/commands/install_root.h"
 #include "host/commands/starters/placeholder_art.h"
 #include "host/commands/starters/starter.h"
@@ -21,25 +22,8 @@ constexpr const char* kUsage = "panelhost new gauge NAME --like dial|fuel|switch
 const Starter* const kStarters[] = {&starters::kDial,  &starters::kFuel, &starters::kSwitch,
                                     &starters::kLever, &starters::kIcon, &starters::kRadio};
 
-// Windows keeps these names for devices whatever the extension: aux.gau could
-// not be installed there.
-constexpr std::string_view kDeviceNames[] = {"con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4",
-                                             "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
-                                             "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
-
-// The gauge's name is its file's, its build target's and the one panel.cfg
-// lines give, so it keeps to what all of them take.
 void checkName(const std::string& name) {
-    const auto allowed = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    };
-    if (name.empty() || !std::ranges::all_of(name, allowed))
-        throw UsageError("'" + name + "' is not a gauge name: use letters, digits and underscores");
-    std::string lower = name;
-    std::ranges::transform(lower, lower.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-    if (std::ranges::find(kDeviceNames, lower) != std::end(kDeviceNames))
-        throw UsageError("'" + name + "' is not a gauge name: Windows keeps it for a device, so " + name +
-                         ".gau could not be installed");
+    if (const std::string problem = gaugeNameProblem(name); !problem.empty()) throw UsageError(problem);
 }
 
 const Starter& starterNamed(const std::optional<std::string>& kind) {

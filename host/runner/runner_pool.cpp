@@ -38,10 +38,13 @@ bool contains(const std::vector<fs::path>& folders, const fs::path& folder) {
     return std::ranges::find(folders, folder) != folders.end();
 }
 
+// A file named without a folder lies in the working directory: ".", never the empty path.
+fs::path folderOr(const fs::path& folder) { return folder.empty() ? fs::path(".") : folder; }
+
 // What a runner reads for a gauge: the file's own folder, and the one it loads libraries from.
 std::vector<fs::path> readsOf(const fs::path& file, const fs::path& libraryDir) {
-    const fs::path own = file.parent_path().empty() ? fs::path(".") : file.parent_path();
-    return own == libraryDir ? std::vector{own} : std::vector{own, libraryDir};
+    const fs::path own = folderOr(file.parent_path()), libraries = folderOr(libraryDir);
+    return own == libraries ? std::vector{own} : std::vector{own, libraries};
 }
 
 }  // namespace

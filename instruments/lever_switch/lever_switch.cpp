@@ -47,11 +47,11 @@ constexpr MouseList<sizeof...(area)> mouseListOf(std::index_sequence<area...>) {
              endOfList()}};
 }
 
-constinit MouseList mouseList = mouseListOf(std::make_index_sequence<areaCount(kSwitch)>{});
+constinit MouseList mouseRects = mouseListOf(std::make_index_sequence<areaCount(kSwitch)>{});
 
 constinit GaugeModule<TooltipBlock> gauge{.header = {.name = kSwitch.name,
                                                      .rootSlot = &rootSlot<background>,
-                                                     .mouseRects = mouseList.rects,
+                                                     .mouseRects = mouseRects.rects,
                                                      .gaugeCallback = SoundBindingCallback<gauge>}};
 
 }  // namespace

@@ -54,6 +54,16 @@ TEST_F(Cli, RenderDrawsWhatTheWorkbenchShows) {
     EXPECT_EQ(readPng(dir / "mp.png"), manifold.picture());
 }
 
+// A gauge named without a folder lies in the working directory, whose files its runner reads.
+TEST_F(Cli, RendersAGaugeNamedByItsFileNameAlone) {
+    fs::copy_file(test::gaugePath("vorn_RPM_1"), dir / "vorn_RPM_1.gau");
+    const Run r = run("render vorn_RPM_1.gau --set 700=1500 -o rpm.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    host::Panel bench(test::gaugePath("vorn_RPM_1"), {test::emptyDir()});
+    bench.variables().set(700, 1500);
+    EXPECT_EQ(readPng(dir / "rpm.png"), bench.picture());
+}
+
 TEST_F(Cli, ClickReportsTheKeyEventTheAnswerAndTheNewFrame) {
     const Run r = run("click " + gauge("qelt_bat_mstr") + " 40 60 -o after.png");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -268,7 +278,7 @@ TEST_F(Cli, ClickFindsAnAreaByTheKeyEventItSends) {
 // Help teaches: every option explained, the value formats, an example.
 TEST_F(Cli, EveryCommandHasHelpThatTeaches) {
     const std::string commands[] = {"info", "lint", "vars", "render", "click", "preview", "diff", "config", "bench",
-                                    "serve", "new"};
+                                    "serve", "new", "build"};
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         const Run r = run(command + " --help");
