@@ -5,6 +5,7 @@
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/commands/describe/gauge_build.h"
 #include "host/commands/install_root.h"
 #include "host/live/web_server.h"
 #include "host/panel/panel_layout.h"
@@ -15,7 +16,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "panelhost serve [--panel FILE | <gauges dir | dist dir | file.gau>] [--port N] [--bind ADDR] [--states DIR]";
+    "panelhost serve [--panel FILE | <gauges dir | dist dir | file.gau | gauge.toml>] [--watch] [--port N] "
+    "[--bind ADDR] [--states DIR]";
+
+// The files a description is made from: itself and what lies beside it (its pictures).
+std::vector<fs::path> descriptionFiles(const fs::path& description) {
+    std::vector<fs::path> files{description};
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(description.parent_path().empty() ? "." : description.parent_path(),
+                                                    error))
+        if (entry.is_regular_file(error) && entry.path() != description) files.push_back(entry.path());
+    return files;
+}
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -41,7 +53,8 @@ std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("serve", args, "--panel --gauges --states --port --bind --watchdog --isolate --no-sandbox");
+    const Arguments a =
+        parseArguments("serve", args, "--panel --gauges --states --port --bind --watch --watchdog --isolate --no-sandbox");
     expectPositional(a, 0, 1, kUsage);
     std::optional<std::string> target = a.positional.empty() ? std::nullopt : std::optional(a.positional[0]);
     std::optional<std::string> config = a.value("--panel");
@@ -49,12 +62,27 @@ int run(std::span<char*> args) {
     if (!config && !target) throw UsageError("name --panel FILE or a gauges folder (see panelhost serve --help)");
 
     LivePanel::PanelMaker makePanel;
+    LivePanel::Following following;
     fs::path statesDir;
     if (config || target->ends_with(".cfg")) {
         const fs::path file = configFile(config.value_or(*target));
-        const PanelConfig parsed = readPanelConfig(file);
-        makePanel = [parsed, folders = gaugesFolders(a)] { return std::make_unique<Panel>(parsed, folders); };
+        readPanelConfig(file);  // one line now for a configuration that cannot be read, not a failing page later
+        // Read afresh each time the panel is made: a reset, or a change on disk with --watch.
+        makePanel = [file, folders = gaugesFolders(a)] { return std::make_unique<Panel>(readPanelConfig(file), folders); };
         statesDir = file.parent_path() / "states";
+        following.configuration = file;
+    } else if (target->ends_with(".toml")) {
+        // A description is built into a folder of this run's own and served as it is rebuilt.
+        const fs::path description = *target;
+        const fs::path built = fs::temp_directory_path() / ("panelhost-serve-" + std::to_string(getpid()));
+        const describe::BuildResult first = describe::buildDescription(description, built);
+        if (!first.error.empty()) throw std::runtime_error(first.error);
+        makePanel = [file = first.gauge] { return std::make_unique<Panel>(file); };
+        following.sources.push_back({descriptionFiles(description), [description, built]() -> std::optional<std::string> {
+                                         const describe::BuildResult again = describe::buildDescription(description, built);
+                                         if (again.error.empty()) return std::nullopt;
+                                         return again.error;
+                                     }});
     } else {
         const std::vector<fs::path> files = gaugeFiles({*target});
         if (files.size() == 1) {
@@ -71,6 +99,7 @@ int run(std::span<char*> args) {
     std::error_code error;
     const std::vector<NamedState> states =
         fs::is_directory(statesDir, error) ? readNamedStates(statesDir) : std::vector<NamedState>{};
+    if (fs::is_directory(statesDir, error)) following.states = statesDir;
 
     ServeOptions options;
     options.files = pageFiles();
@@ -79,6 +108,7 @@ int run(std::span<char*> args) {
         options.port = wholeNumber(*port, "--port");
         if (options.port < 0 || options.port > 65535) throw UsageError("--port must be 0 to 65535 (0: any free port)");
     }
+    if (a.flag("--watch")) options.following = following;
     serve(makePanel, states, options, std::cout);
     return 0;
 }
@@ -101,15 +131,21 @@ const Command kServe{
         "  <gauges>          or a gauges folder, bundle folder or one .gau file, laid out as the sample panel\n"
         "  --port N          the port (default 8018; 0 takes any free port)\n"
         "  --bind ADDR       the address to listen on (default 127.0.0.1: this machine only)\n"
-        "  --states DIR      the named states offered (default: states/ beside the panel.cfg)\n" +
+        "  --states DIR      the named states offered (default: states/ beside the panel.cfg)\n"
+        "  --watch           follow the files on disk: a library the panel places, the panel.cfg or a named state\n"
+        "                    that changes is taken within a second (a gauge loaded afresh in its place, the\n"
+        "                    panel's variables kept), and a description (gauge.toml) is built again when it or a\n"
+        "                    picture beside it changes; what is refused or faults is said in the page's log\n" +
         std::string(kRunnerHelp) +
         "\n"
         "It answers only requests addressed to it by one of its own addresses, takes only small JSON bodies\n"
         "from its own page, and serves only its own page files. The deice panel's click plays in the page\n"
         "when sound/click.wav is found from the working directory, as the simulator finds it.\n"
         "\n"
-        "Example:\n"
-        "  cd dist && bin/panelhost serve --panel panel.cfg\n",
+        "Examples:\n"
+        "  cd dist && bin/panelhost serve --panel panel.cfg\n"
+        "  panelhost serve build/oil_temp.gau --watch          (rebuild the gauge; the page shows it)\n"
+        "  panelhost serve oil_temp.toml --watch\n",
     run};
 
 }  // namespace host::commands

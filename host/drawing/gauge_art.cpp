@@ -54,9 +54,19 @@ const Image& GaugeArt::base(std::uint32_t face, const std::vector<Overlay>& over
     return bases_.try_emplace(key, std::move(base)).first->second;
 }
 
-std::shared_ptr<GaugeArt> ArtShelf::art(const std::filesystem::path& file) {
+namespace {
+
+std::string shelfKey(const std::filesystem::path& file) {
     std::error_code error;
-    const std::string key = std::filesystem::weakly_canonical(file, error).string();
+    return std::filesystem::weakly_canonical(file, error).string();
+}
+
+}  // namespace
+
+void ArtShelf::forget(const std::filesystem::path& file) { shelf_.erase(shelfKey(file)); }
+
+std::shared_ptr<GaugeArt> ArtShelf::art(const std::filesystem::path& file) {
+    const std::string key = shelfKey(file);
     if (auto shared = shelf_[key].lock()) return shared;
     auto made = std::make_shared<GaugeArt>(file);
     shelf_[key] = made;

@@ -56,6 +56,8 @@ private:
 class ArtShelf {
 public:
     std::shared_ptr<GaugeArt> art(const std::filesystem::path& file);
+    // The file changed: the next art() reads it afresh.
+    void forget(const std::filesystem::path& file);
 
 private:
     std::map<std::string, std::weak_ptr<GaugeArt>> shelf_;

@@ -169,13 +169,24 @@ void Watcher::close() {
 LivePanel::LivePanel(PanelMaker makePanel, std::vector<NamedState> states)
     : makePanel_(std::move(makePanel)), states_(std::move(states)) {
     rebuild();
+    learnLibraries();
+}
+
+void LivePanel::learnLibraries() {
+    libraries_.clear();
     for (const PlacedGauge& placed : panel_->gauges()) {
         if (std::ranges::find(libraries_, placed.file) == libraries_.end()) libraries_.push_back(placed.file);
         // Which key event each area sends, found once on a fresh load of each library.
         if (placed.running() && !areas_.contains(placed.file.string())) {
             areas_[placed.file.string()] = discoverAreaEvents(*panel_, placed);
             // What its needles can show, which the page's sliders span.
-            for (const NeedleRange& needle : needleRanges(placed.file)) {
+            std::vector<NeedleRange> needles;
+            try {
+                needles = needleRanges(placed.file);
+            } catch (const LoadError&) {
+                // it is running, so it read cleanly; a file changed under us meanwhile shows at its reload
+            }
+            for (const NeedleRange& needle : needles) {
                 auto [found, fresh] = needleRanges_.try_emplace(needle.token, needle.low, needle.high);
                 auto& [low, high] = found->second;
                 if (!fresh) low = std::min(low, needle.low), high = std::max(high, needle.high);
@@ -185,6 +196,149 @@ LivePanel::LivePanel(PanelMaker makePanel, std::vector<NamedState> states)
 }
 
 LivePanel::~LivePanel() { stop(); }
+
+void LivePanel::publishAfresh(std::vector<LogEntry> log) {
+    std::vector<std::string> messages{json{{"type", "panel"}}.dump()};
+    for (std::string& message : changes(std::move(log), true, true)) messages.push_back(std::move(message));
+    // What the pages now show.
+    sentScenes_.clear();
+    sentProblems_.clear();
+    for (const PlacedGauge& placed : panel_->gauges()) {
+        sentScenes_.push_back(placed.scene);
+        sentProblems_.push_back(placed.problem);
+    }
+    for (const auto& [token, readers] : panel_->readers()) sentValues_[token] = panel_->variables().get(token);
+    std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1 || w->closed(); });
+    for (const auto& watcher : watchers_)
+        for (const std::string& message : messages) watcher->push(message);
+}
+
+void LivePanel::reloadLibrary(const std::filesystem::path& file) {
+    std::lock_guard lock(mutex_);
+    panel_->reload(file);
+    areas_.erase(file.string());
+    std::erase_if(pngs_, [&](const auto& entry) {
+        const std::size_t library = std::get<0>(entry.first);
+        return library < libraries_.size() && libraries_[library] == file;
+    });
+    ++versions_[file];
+    learnLibraries();
+    LogEntry entry{file.filename().string() + " changed: loaded afresh"};
+    for (const PlacedGauge& placed : panel_->gauges())
+        if (placed.file == file && !placed.problem.empty()) {
+            entry.lines.push_back("stopped: " + placed.problem);
+            entry.kind = "stopped";
+        }
+    publishAfresh({entry});
+}
+
+void LivePanel::reloadConfiguration() {
+    std::lock_guard lock(mutex_);
+    const Variables kept = panel_->variables();
+    std::unique_ptr<Panel> fresh;
+    try {
+        fresh = makePanel_();
+    } catch (const std::exception& error) {
+        // A configuration saved half-way, or wrong: the panel goes on as it was until it reads again.
+        publish({{"the panel configuration changed but cannot be read: " + std::string(error.what()), {}, "error"}});
+        return;
+    }
+    panel_ = std::move(fresh);
+    panel_->variables() = kept;
+    panel_->tick();
+    pngs_.clear();
+    for (auto& [file, version] : versions_) ++version;
+    learnLibraries();
+    publishAfresh({{"the panel configuration changed: the panel is made afresh, its variables kept"}});
+}
+
+void LivePanel::follow(Following following) {
+    follower_ = std::thread([this, following = std::move(following)] { runFollowing(following); });
+}
+
+namespace {
+
+// What tells a file changed: when it was last written and how long it is; nothing for a file that is not there.
+using Signature = std::optional<std::pair<std::filesystem::file_time_type, std::uintmax_t>>;
+
+Signature signatureOf(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto written = std::filesystem::last_write_time(file, error);
+    if (error) return std::nullopt;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? std::nullopt : Signature(std::pair(written, size));
+}
+
+Signature folderSignature(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::file_time_type latest{};
+    std::uintmax_t sizes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (const Signature file = signatureOf(entry.path())) {
+            latest = std::max(latest, file->first);
+            sizes += file->second + 1;
+        }
+    return Signature(std::pair(latest, sizes));
+}
+
+}  // namespace
+
+// Every quarter second, what is followed is looked at; a change is taken once it has held still for one look, so
+// a file being written (a linker's output, an editor's save) is read whole.
+void LivePanel::runFollowing(Following following) {
+    constexpr auto kLook = std::chrono::milliseconds(250);
+    struct Seen {
+        Signature last, settled;
+    };
+    std::map<std::string, Seen> seen;
+    const auto changed = [&](const std::string& key, const Signature& now) {
+        Seen& s = seen.try_emplace(key, Seen{now, now}).first->second;
+        const bool stillAndNew = now == s.last && now != s.settled;
+        s.last = now;
+        if (stillAndNew) s.settled = now;
+        return stillAndNew;
+    };
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            if (clockWake_.wait_for(lock, kLook, [&] { return stopping_; })) return;
+        }
+        try {
+            if (following.configuration && changed("config", signatureOf(*following.configuration)))
+                reloadConfiguration();
+            if (following.states && changed("states", folderSignature(*following.states))) {
+                std::lock_guard lock(mutex_);
+                try {
+                    states_ = readNamedStates(*following.states);
+                    publishAfresh({{"the named states changed"}});
+                } catch (const std::exception& error) {
+                    publish({{"the named states changed but cannot be read: " + std::string(error.what()), {}, "error"}});
+                }
+            }
+            for (const Following::Source& source : following.sources) {
+                Signature all = Signature(std::pair(std::filesystem::file_time_type{}, std::uintmax_t{0}));
+                for (const auto& file : source.files)
+                    if (const Signature one = signatureOf(file)) all = std::pair(std::max(all->first, one->first), all->second + one->second + 1);
+                if (!changed("source " + source.files.front().string(), all)) continue;
+                if (const std::optional<std::string> why = source.make()) {
+                    std::lock_guard lock(mutex_);
+                    publish({{"the gauge could not be built: " + *why, {}, "error"}});
+                }
+            }
+            if (!following.libraries) continue;
+            std::vector<std::filesystem::path> libraries;
+            {
+                std::lock_guard lock(mutex_);
+                libraries = libraries_;
+            }
+            for (const auto& file : libraries)
+                if (changed("library " + file.string(), signatureOf(file))) reloadLibrary(file);
+        } catch (const std::exception& error) {
+            std::lock_guard lock(mutex_);
+            publish({{"following the files failed: " + std::string(error.what()), {}, "error"}});
+        }
+    }
+}
 
 void LivePanel::rebuild() {
     panel_ = makePanel_();
@@ -205,6 +359,7 @@ void LivePanel::stop() {
     }
     clockWake_.notify_all();
     if (clock_.joinable()) clock_.join();
+    if (follower_.joinable()) follower_.join();
 }
 
 void LivePanel::runClock() {
@@ -308,7 +463,7 @@ json LivePanel::describe() {
         if (placed->art != nullptr)
             for (const Resource& resource : placed->art->file().resources())
                 if (resource.type == kBitmapResource) bitmaps.push_back(resource.id);
-        libraries.push_back({{"file", file.filename().string()}, {"bitmaps", bitmaps}});
+        libraries.push_back({{"file", file.filename().string()}, {"bitmaps", bitmaps}, {"version", versions_[file]}});
     }
     json gauges = json::array();
     for (const PlacedGauge& g : panel_->gauges()) {
@@ -445,13 +600,17 @@ json LivePanel::control(const std::string& action) {
         panel_->advance(1);
         ++ticks_;
     } else if (action == "reset") {
+        // Made afresh from its configuration as it now reads: the pages build themselves afresh too.
         rebuild();
+        learnLibraries();
+        clockWake_.notify_all();
+        publishAfresh({{"reset: every gauge loaded afresh, every variable 0"}});
+        return status();
     } else {
         throw BadRequest("'" + action + "' is not an action (play, pause, step or reset)");
     }
     clockWake_.notify_all();
-    static const std::map<std::string, std::string> kSaid = {
-        {"play", "playing"}, {"pause", "paused"}, {"step", "one tick"}, {"reset", "reset: every gauge loaded afresh, every variable 0"}};
+    static const std::map<std::string, std::string> kSaid = {{"play", "playing"}, {"pause", "paused"}, {"step", "one tick"}};
     publish({{kSaid.at(action)}});
     return status();
 }

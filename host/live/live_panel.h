@@ -93,6 +93,21 @@ public:
     // A new watcher, whose first messages show everything as it is now.
     std::shared_ptr<Watcher> watch();
 
+    // What to follow on disk while serving: the panel takes a file that changes within a second.
+    struct Following {
+        // A source a library is made from (a gauge description): when any of its files changes, `make` runs and
+        // answers why it could not, or nothing (the library it made then changes, and is reloaded).
+        struct Source {
+            std::vector<std::filesystem::path> files;
+            std::function<std::optional<std::string>()> make;
+        };
+        bool libraries = true;                              // every library the panel places
+        std::optional<std::filesystem::path> configuration = {};  // the panel is made afresh, its variables kept
+        std::optional<std::filesystem::path> states = {};   // the named states' folder
+        std::vector<Source> sources = {};
+    };
+    void follow(Following following);
+
 private:
     void runClock();
     nlohmann::ordered_json status() const;
@@ -100,10 +115,18 @@ private:
     void publish(std::vector<LogEntry> log, bool statusDue = true);
     std::vector<std::string> changes(std::vector<LogEntry> log, bool everything, bool statusDue);
     void rebuild();
+    // Under the mutex: the libraries, their areas and what the needles show, found for the panel as it is now.
+    void learnLibraries();
+    // Under the mutex: every page builds itself afresh from a new description, then gets everything as it is.
+    void publishAfresh(std::vector<LogEntry> log);
+    void runFollowing(Following following);
+    void reloadLibrary(const std::filesystem::path& file);
+    void reloadConfiguration();
 
     PanelMaker makePanel_;
     std::vector<NamedState> states_;
     std::vector<std::filesystem::path> libraries_;         // the panel's distinct gauge files
+    std::map<std::filesystem::path, int> versions_;        // how often each was loaded afresh: the page's bitmaps too
     std::map<std::string, std::vector<AreaEvents>> areas_;  // by gauge file
     std::map<std::uint32_t, std::pair<double, double>> needleRanges_;  // what the needles reading a token show, raw
 
@@ -119,6 +142,7 @@ private:
     std::uint64_t ticks_ = 0;
     std::condition_variable clockWake_;
     std::thread clock_;
+    std::thread follower_;
 };
 
 }  // namespace host

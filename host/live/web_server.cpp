@@ -438,6 +438,7 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
         server.stop();
     });
     panel.startClock();
+    if (options.following) panel.follow(*options.following);
     out << "panelhost: serving at http://" << hostPart(isAny(options.bind) ? "127.0.0.1" : options.bind) << ":" << port
         << "/ (Ctrl-C stops)" << std::endl;
     if (!isLoopback(options.bind))

@@ -29,6 +29,7 @@ struct ServeOptions {
     std::string bind = "127.0.0.1";
     int port = 8018;
     std::map<std::string, std::pair<std::string, std::string>> files;  // path → (content type, bytes)
+    std::optional<LivePanel::Following> following = {};                // --watch: the files followed
 };
 
 // Runs the panel live and serves it until SIGINT or SIGTERM; prints the address

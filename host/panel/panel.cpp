@@ -104,11 +104,8 @@ void Panel::place(PlacedGauge placed, const GaugePlacement* placement) {
         placed.width = placedAt.width;
         placed.height = placedAt.height;
         placed.picture = std::make_unique<GaugePicture>(placed.art, placed.width, placed.height);
-        const Loaded loaded = runners_->load(placed.file, libraryDir(placed));
-        placed.id = loaded.id;
-        placed.problem = loaded.problem;
-        if (placed.problem.empty() && placement != nullptr && loaded.headerName != placement->gauge)
-            placed.problem = "holds gauge " + loaded.headerName + ", not " + placement->gauge;
+        if (placement != nullptr) placed.gauge = placement->gauge;
+        loadInRunner(placed);
     } catch (const std::exception& error) {
         placed.problem = error.what();
         placed.picture.reset();
@@ -117,6 +114,14 @@ void Panel::place(PlacedGauge placed, const GaugePlacement* placement) {
         placed.height = placedAt.height;
     }
     gauges_.push_back(std::move(placed));
+}
+
+void Panel::loadInRunner(PlacedGauge& placed) {
+    const Loaded loaded = runners_->load(placed.file, libraryDir(placed));
+    placed.id = loaded.id;
+    placed.problem = loaded.problem;
+    if (placed.problem.empty() && !placed.gauge.empty() && loaded.headerName != placed.gauge)
+        placed.problem = "holds gauge " + loaded.headerName + ", not " + placed.gauge;
 }
 
 PlacedGauge* Panel::byId(GaugeId id) {
@@ -164,6 +169,31 @@ void Panel::startAll() {
     for (const PlacedGauge& placed : gauges_)
         if (placed.running()) ids.push_back(placed.id);
     apply(runners_->start(ids, variables_));
+    noteReaders();
+}
+
+void Panel::reload(const std::filesystem::path& library) {
+    shelf_.forget(library);
+    std::vector<GaugeId> started;
+    for (PlacedGauge& placed : gauges_) {
+        if (placed.file != library) continue;
+        if (placed.id != 0) runners_->unload(placed.id);
+        placed.id = 0;
+        placed.problem.clear();
+        placed.scene = {};
+        placed.drawn.reset();
+        placed.tokens.clear();
+        try {
+            placed.art = shelf_.art(placed.file);
+            placed.picture = std::make_unique<GaugePicture>(placed.art, placed.width, placed.height);
+            loadInRunner(placed);
+            if (placed.running()) started.push_back(placed.id);
+        } catch (const std::exception& error) {
+            placed.problem = error.what();
+            placed.picture.reset();
+        }
+    }
+    apply(runners_->start(started, variables_));
     noteReaders();
 }
 

@@ -35,6 +35,7 @@ constexpr Pixel kPanelColour{38, 40, 42, 255};
 struct PlacedGauge {
     std::string name;  // the library, as the configuration names it
     std::filesystem::path file;
+    std::string gauge = {};  // the gauge the configuration names in it; empty: whichever it holds
     int x = 0, y = 0, width = 0, height = 0;  // on the panel
     GaugeId id = 0;                            // in the runners; 0 when it was never loaded
     std::shared_ptr<GaugeArt> art = {};        // null when the file cannot be read
@@ -114,6 +115,9 @@ public:
     const Image& draw();
     // One tick, then the panel as it now shows.
     const Image& picture();
+    // The library changed on disk: every gauge of it is unloaded and loaded afresh in its place, and started;
+    // the panel's variables stay. Whatever goes wrong is that gauge's problem, as at the start.
+    void reload(const std::filesystem::path& library);
     // A line for each gauge that does not run.
     std::vector<std::string> problems() const;
     // Where the gauge finds the libraries it loads (GaugeSound.dll).
@@ -121,6 +125,7 @@ public:
 
 private:
     void place(PlacedGauge placed, const GaugePlacement* placement);
+    void loadInRunner(PlacedGauge& placed);
     void startAll();
     void apply(const std::vector<GaugeReport>& reports);
     void noteReaders();

@@ -1,74 +1,168 @@
 // How live the live panel is, measured in a real browser (a benchmark, not a
-// test): the median time from a click in the page to the changed gauge picture
-// shown, and how many times a second the page shows new pictures with every
-// needle of the panel moving.
+// test): the median time from a click in the page to the changed gauge drawn,
+// and, with every needle of the panel moving, how many of the ticks each needle
+// moves in reach the page, the bytes sent a tick and the server's processor
+// time (the workbench and its runners together). With --soak MINUTES it keeps
+// the panel busy that long (needles moving, clicks, named states loaded) and
+// says how much the server's memory grew.
 //
-//   tests/web/run_bench.sh          (sets the environment from a build), or by hand:
+//   tests/web/run_bench.sh [--soak 10]    (sets the environment from a build), or by hand:
 //   PANELHOST=... BUNDLE=... PANEL=... GAUGES=... STATES=... node tests/web/bench_live_panel.mjs
+import { readFileSync } from "node:fs";
+import http from "node:http";
+
 import { env, launchBrowser, openPanel, startServer, stopServer } from "./serve.mjs";
 
 const kClicks = 41;
 const kSeconds = 10;
+const soakAt = process.argv.indexOf("--soak");
+const soakMinutes = soakAt > 0 ? Number(process.argv[soakAt + 1]) : 0;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// A process and every process it started.
+function tree(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; ++i) {
+    try {
+      const children = readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, "utf8").trim();
+      if (children) all.push(...children.split(/\s+/).map(Number));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return all;
+}
+
+// Processor seconds and resident bytes of the server and its runners.
+function usage(pid) {
+  let seconds = 0, resident = 0;
+  for (const p of tree(pid)) {
+    try {
+      const fields = readFileSync(`/proc/${p}/stat`, "utf8").split(") ")[1].split(" ");
+      seconds += (Number(fields[11]) + Number(fields[12])) / 100;
+      resident += Number(readFileSync(`/proc/${p}/statm`, "utf8").split(" ")[1]) * 4096;
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return { seconds, resident };
+}
+
+const setAll = (url, values) =>
+  new Promise((resolve) => {
+    const body = JSON.stringify({ values });
+    const request = http.request(new URL("/api/set", url), {
+      method: "POST",
+      headers: { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) },
+    }, (response) => response.resume().on("end", resolve));
+    request.end(body);
+  });
+
+// Every needle variable of the sample panel at step `step` of a sweep.
+function sweep(step) {
+  const t = (step % 50) / 50;
+  const values = { airspeed: 60 + 300 * t, flaps: 50 * t, cowlflaps: 100 * t };
+  for (const engine of [1, 2, 3, 4]) {
+    values[`rpm${engine}`] = 600 + 2000 * t;
+    values[`mp${engine}`] = 12 + 55 * t;
+  }
+  return Object.fromEntries(Object.entries(values).map(([name, value]) => [name, String(value)]));
+}
+
 const served = await startServer(["--panel", env("PANEL"), "--gauges", env("GAUGES"), "--states", env("STATES")]);
+const pid = served.server.pid;
 const browser = await launchBrowser();
 try {
   const page = await openPanel(browser, served.url);
 
-  // Click to picture: from the click event to the battery master's new picture decoded and shown.
+  // Click to picture: from the click on the battery master to the frame that draws its lever moved.
   const clickTimes = await page.evaluate(async (clicks) => {
-    const image = document.querySelector('img[data-gauge="qelt_bat_mstr"]');
-    const box = image.getBoundingClientRect();
+    const live = window.panelhost;
+    const index = live.description().gauges.findIndex((gauge) => gauge.name === "qelt_bat_mstr");
     const times = [];
     for (let i = 0; i < clicks; ++i) {
-      const shown = new Promise((resolve) => image.addEventListener("load", resolve, { once: true }));
+      const point = live.pointOf("qelt_bat_mstr", 40, 60);
+      const target = document.elementFromPoint(point.x, point.y);
+      const before = live.scenes[index].layers[1].bitmap;
       const start = performance.now();
-      image.dispatchEvent(new MouseEvent("click", { bubbles: true, clientX: box.left + 40, clientY: box.top + 60 }));
-      await shown;
+      target.dispatchEvent(new MouseEvent("click", { bubbles: true, clientX: point.x, clientY: point.y }));
+      await new Promise((resolve) => {
+        const check = () => (live.scenes[index].layers[1].bitmap !== before ? resolve() : requestAnimationFrame(check));
+        check();
+      });
+      const drawn = live.frames();
+      await new Promise((resolve) => {
+        const check = () => (live.frames() > drawn ? resolve() : requestAnimationFrame(check));
+        check();
+      });
       times.push(performance.now() - start);
     }
     return times;
   }, kClicks);
 
-  // Every needle moving: the page sweeps each needle's variable while counting the pictures it is sent.
-  const rates = await page.evaluate(async (seconds) => {
-    const needles = ["airspeed", "rpm1", "rpm2", "rpm3", "rpm4", "mp1", "mp2", "mp3", "mp4", "flaps", "cowlflaps"];
-    const needleGauges = ["vorn_ASI", "vorn_RPM_1", "vorn_RPM_2", "vorn_RPM_3", "vorn_RPM_4", "vorn_MP_1",
-                          "vorn_MP_2", "vorn_MP_3", "vorn_MP_4", "PropOSKflaps", "vorn_cowl_flap_pos"];
-    const images = needleGauges.map((name) => document.querySelector(`img[data-gauge="${name}"]`));
-    let updates = 0;
-    const observer = new MutationObserver((changes) => (updates += changes.length));
-    images.forEach((image) => observer.observe(image, { attributes: true, attributeFilter: ["src"] }));
-    const setAll = (values) =>
-      fetch("/api/set", {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify({ values }),
-      });
-    const end = performance.now() + seconds * 1000;
-    let sweeps = 0;
-    for (let step = 0; performance.now() < end; ++step) {
-      const t = (step % 50) / 50;
-      const values = { airspeed: 60 + 300 * t, flaps: 50 * t, cowlflaps: 100 * t };
-      for (const engine of [1, 2, 3, 4]) {
-        values[`rpm${engine}`] = 600 + 2000 * t;
-        values[`mp${engine}`] = 12 + 55 * t;
-      }
-      await setAll(Object.fromEntries(Object.entries(values).map(([name, value]) => [name, String(value)])));
-      // One new value a tick: wait for the tick that shows it.
-      await new Promise((resolve) => setTimeout(resolve, 1000 / 18));
-      ++sweeps;
-    }
-    observer.disconnect();
-    return { updatesPerSecond: updates / seconds / needles.length, sweepsPerSecond: sweeps / seconds };
-  }, kSeconds);
+  // Every needle moving: one new value each tick, counting the moves of needles that reach a page of its own.
+  let bytes = 0, needleMoves = 0;
+  const stream = http.get(new URL("/api/events", served.url), (response) => {
+    response.setEncoding("utf8");
+    response.on("data", (chunk) => {
+      bytes += Buffer.byteLength(chunk);
+      // A needle's move is [gauge, layer, angle], an angle with a fraction where an icon's bitmap has none.
+      const isNeedle = (move) => move.length === 3 && typeof move[2] === "number" && move[2] % 1 !== 0;
+      for (const line of chunk.split("\n"))
+        if (line.startsWith('data: {"type":"moves"')) needleMoves += JSON.parse(line.slice(6)).moves.filter(isNeedle).length;
+    });
+  });
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  bytes = 0;
+  needleMoves = 0;
+  const before = usage(pid);
+  const start = performance.now();
+  let step = 0;
+  while (performance.now() - start < kSeconds * 1000) {
+    await setAll(served.url, sweep(++step));
+    await new Promise((resolve) => setTimeout(resolve, 1000 / 18));
+  }
+  const elapsed = (performance.now() - start) / 1000;
+  const after = usage(pid);
+  stream.destroy();
 
-  console.log(`click to picture shown: median ${median(clickTimes).toFixed(1)} ms over ${kClicks} clicks ` +
+  console.log(`click to picture drawn: median ${median(clickTimes).toFixed(1)} ms over ${kClicks} clicks ` +
               `(fastest ${Math.min(...clickTimes).toFixed(1)}, slowest ${Math.max(...clickTimes).toFixed(1)})`);
-  console.log(`every needle moving: ${rates.updatesPerSecond.toFixed(1)} new pictures a second per needle gauge ` +
-              `(all eleven needle variables set ${rates.sweepsPerSecond.toFixed(1)} times a second)`);
+  console.log(`every needle moving (${step} new values in ${elapsed.toFixed(1)} s): ` +
+              `${(needleMoves / elapsed / 11).toFixed(1)} moves a second per needle reach the page, ` +
+              `${(bytes / elapsed / 18).toFixed(0)} bytes a tick, ` +
+              `server processor ${((after.seconds - before.seconds) / elapsed).toFixed(2)} of a core`);
+
+  if (soakMinutes > 0) {
+    const first = usage(pid).resident;
+    const end = performance.now() + soakMinutes * 60000;
+    const states = ["cruise", "approach", "cold-and-dark"];
+    for (let round = 0; performance.now() < end; ++round) {
+      for (let i = 0; i < 18; ++i) {
+        await setAll(served.url, sweep(++step));
+        await new Promise((resolve) => setTimeout(resolve, 1000 / 18));
+      }
+      await page.evaluate(() => {
+        const point = window.panelhost.pointOf("qelt_bat_mstr", 40, 60);
+        document.elementFromPoint(point.x, point.y)
+          .dispatchEvent(new MouseEvent("click", { bubbles: true, clientX: point.x, clientY: point.y }));
+      });
+      if (round % 20 === 0) {
+        const body = JSON.stringify({ name: states[(round / 20) % states.length] });
+        await new Promise((resolve) => {
+          http.request(new URL("/api/state", served.url), {
+            method: "POST",
+            headers: { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(body) },
+          }, (response) => response.resume().on("end", resolve)).end(body);
+        });
+      }
+    }
+    const last = usage(pid).resident;
+    console.log(`soak of ${soakMinutes} min (needles moving, a click a second, a named state every 20 s): ` +
+                `resident ${(first / 2 ** 20).toFixed(1)} MB -> ${(last / 2 ** 20).toFixed(1)} MB, ` +
+                `grew ${((last - first) / 2 ** 20).toFixed(1)} MB`);
+  }
 } finally {
   await browser.close();
   await stopServer(served.server);

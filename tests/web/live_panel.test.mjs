@@ -321,14 +321,17 @@ describe("the sample panel, live", () => {
     const url = new URL(served.url);
     const sockets = [];
     try {
-      // Streams that stay open, more than the server takes: the rest are refused.
+      // Streams that stay open, more than the server takes: the rest are refused (or, queued behind the others for
+      // longer than a request may wait, cut).
       const statuses = await Promise.all(Array.from({ length: 12 }, () => new Promise((resolve) => {
         const socket = net.connect(Number(url.port), url.hostname, () =>
           socket.write(`GET /api/events HTTP/1.1\r\nHost: ${url.host}\r\n\r\n`));
         sockets.push(socket);
         socket.once("data", (chunk) => resolve(Number(String(chunk).match(/^HTTP\/1\.1 (\d+)/)?.[1])));
+        socket.once("close", () => resolve("cut"));
+        socket.once("error", () => resolve("cut"));
       })));
-      assert.ok(statuses.includes(200) && statuses.includes(503), statuses.join(" "));
+      assert.ok(statuses.includes(200) && !statuses.every((status) => status === 200), statuses.join(" "));
       // Clients that send a header line every few seconds, and never finish.
       for (let i = 0; i < 20; ++i) {
         const socket = net.connect(Number(url.port), url.hostname, () => socket.write("GET /api/panel HTTP/1.1\r\n"));
@@ -440,6 +443,83 @@ describe("a panel without the click sound", () => {
       await page.waitForFunction(() => window.panelhost?.frames() > 0);
       await page.waitForTimeout(500);
       assert.ok(!asked.includes("/sound/click.wav"), asked.join(" "));
+    } finally {
+      await browser.close();
+      await stopServer(served.server);
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
+
+describe("serve --watch", () => {
+  test("a description saved again is built and shown without a reload, a broken one said in the log", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "watched-"));
+    const source = join(env("KIT_DESCRIBED"), "oil_temp");
+    for (const name of ["oil_temp.toml", "plate.png", "needle.png"]) copyFileSync(join(source, name), join(folder, name));
+    const served = await startServer([join(folder, "oil_temp.toml"), "--watch"], { cwd: folder });
+    const browser = await launchBrowser();
+    try {
+      const page = await openPanel(browser, served.url);
+      const before = await pictureOf(page, "oil_temp");
+      // The needle drawn red instead, saved over the old picture.
+      const red = await page.evaluate(async (url) => {
+        const image = new Image();
+        image.src = url;
+        await image.decode();
+        const canvas = document.createElement("canvas");
+        [canvas.width, canvas.height] = [image.width, image.height];
+        const context = canvas.getContext("2d");
+        context.drawImage(image, 0, 0);
+        const pixels = context.getImageData(0, 0, image.width, image.height);
+        for (let i = 0; i < pixels.data.length; i += 4)
+          if (pixels.data[i] + pixels.data[i + 1] + pixels.data[i + 2] > 0) pixels.data.set([220, 30, 30], i);
+        context.putImageData(pixels, 0, 0);
+        return canvas.toDataURL("image/png").split(",")[1];
+      }, `data:image/png;base64,${readFileSync(join(folder, "needle.png")).toString("base64")}`);
+      writeFileSync(join(folder, "needle.png"), Buffer.from(red, "base64"));
+      const after = await changedPicture(page, "oil_temp", before, 60000);
+      const reddish = await page.evaluate(async (url) => {
+        const image = new Image();
+        image.src = url;
+        await image.decode();
+        const canvas = document.createElement("canvas");
+        [canvas.width, canvas.height] = [image.width, image.height];
+        const context = canvas.getContext("2d");
+        context.drawImage(image, 0, 0);
+        const { data } = context.getImageData(0, 0, image.width, image.height);
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) count += data[i] > 150 && data[i + 1] < 80 && data[i + 2] < 80;
+        return count;
+      }, after);
+      assert.ok(reddish > 30, `${reddish} red pixels`);
+      // A description that no longer reads: said in the log, and the gauge goes on as it was.
+      writeFileSync(join(folder, "oil_temp.toml"), "gauge = \"oil_temp\"\n[face\n");
+      await page.waitForFunction(() => document.querySelector("#log li.error")?.textContent.includes("could not be built"),
+                                 null, { timeout: 60000 });
+      assert.equal(await pictureOf(page, "oil_temp"), after);
+    } finally {
+      await browser.close();
+      await stopServer(served.server);
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+
+  test("a panel.cfg saved again makes the panel afresh, its variables kept", async () => {
+    const folder = mkdtempSync(join(tmpdir(), "watched-panel-"));
+    copyFileSync(join(env("GAUGES"), "qelt_bat_mstr.gau"), join(folder, "qelt_bat_mstr.gau"));
+    const config = (x) => `[Window00]\nsize_mm=300,200\ngauge00=qelt_bat_mstr!qelt_bat_mstr, ${x}, 10\n`;
+    writeFileSync(join(folder, "panel.cfg"), config(10));
+    const served = await startServer(["--panel", join(folder, "panel.cfg"), "--watch"], { cwd: folder });
+    const browser = await launchBrowser();
+    try {
+      const page = await openPanel(browser, served.url);
+      const off = await pictureOf(page, "qelt_bat_mstr");
+      await clickGauge(page, "qelt_bat_mstr", 40, 60);
+      const on = await changedPicture(page, "qelt_bat_mstr", off);
+      writeFileSync(join(folder, "panel.cfg"), config(150));
+      await page.waitForFunction(() => window.panelhost.description().gauges[0].box[0] === 150, null, { timeout: 30000 });
+      await page.waitForFunction(() => window.panelhost.frames() > 0 && window.panelhost.scenes[0]?.pictures);
+      assert.equal(await pictureOf(page, "qelt_bat_mstr"), on, "the battery stays on");
     } finally {
       await browser.close();
       await stopServer(served.server);

@@ -85,12 +85,13 @@ export async function pictureOf(page, gauge) {
   return page.evaluate((name) => window.panelhost.pictureOf(name), gauge);
 }
 
-// Waits until the gauge's picture differs from `before`; resolves with the new one.
+// Waits until the gauge's picture differs from `before`; resolves with the new one. A gauge whose pictures are still
+// on their way (null) has not changed yet.
 export async function changedPicture(page, gauge, before, timeout = 10000) {
   const end = Date.now() + timeout;
   for (;;) {
     const now = await pictureOf(page, gauge);
-    if (now !== before) return now;
+    if (now !== null && now !== before) return now;
     if (Date.now() > end) throw new Error(`${gauge}: the picture did not change within ${timeout} ms`);
     await page.waitForTimeout(50);
   }

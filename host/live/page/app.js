@@ -30,11 +30,15 @@ const images = new Map();  // bitmap address → a decoded Image
 let clickSound = null;
 let drawQueued = false;
 let frames = 0;  // panes drawn so far, for tests and the benchmark
+let generation = 0;  // how often the panel was described afresh (a changed configuration or library)
+let built = Promise.resolve();  // messages wait for the page built from the latest description
 
 // Bitmaps.
 
+// A library loaded afresh (a new build, with serve --watch) has a new version, and so new addresses.
 function bitmapUrl(gauge, id, part) {
-  return `/api/bitmap?library=${gauge.library}&id=${id}&part=${part}`;
+  const version = panel.libraries[gauge.library]?.version ?? 0;
+  return `/api/bitmap?library=${gauge.library}&id=${id}&part=${part}&v=${version}`;
 }
 
 function loadImage(url) {
@@ -209,7 +213,7 @@ function buildPanes() {
     columns[sheet.texture ? 1 : 0].append(figure);
     const pane = { sheet, figure, canvas, background: null, shown: sheet.visible };
     if (panel.sheets.length > 0) {
-      loadImage(`/api/sheet?index=${index}`).then((image) => {
+      loadImage(`/api/sheet?index=${index}&g=${generation}`).then((image) => {
         pane.background = image;
         queueDraw();
       });
@@ -506,16 +510,25 @@ function showStatus(status) {
   queueDraw();
 }
 
+function handle(message) {
+  if (message.type === "panel") {
+    built = describePanel();
+    return;
+  }
+  built = built.then(() => show(message));
+}
+
+function show(message) {
+  if (message.type === "scenes") for (const { gauge, layers } of message.gauges) showScene(gauge, layers);
+  else if (message.type === "moves") applyMoves(message.moves);
+  else if (message.type === "variables") message.values.forEach(showValue);
+  else if (message.type === "log") message.entries.forEach((entry) => addLog(entry));
+  else if (message.type === "status") showStatus(message);
+}
+
 function listen() {
   const events = new EventSource("/api/events");
-  events.onmessage = (event) => {
-    const message = JSON.parse(event.data);
-    if (message.type === "scenes") for (const { gauge, layers } of message.gauges) showScene(gauge, layers);
-    else if (message.type === "moves") applyMoves(message.moves);
-    else if (message.type === "variables") message.values.forEach(showValue);
-    else if (message.type === "log") message.entries.forEach((entry) => addLog(entry));
-    else if (message.type === "status") showStatus(message);
-  };
+  events.onmessage = (event) => handle(JSON.parse(event.data));
   events.onerror = () => (statusText.textContent = "not connected: is panelhost serve still running?");
 }
 
@@ -538,10 +551,13 @@ function onKey(event) {
   Promise.resolve(action()).catch(() => {});
 }
 
-async function start() {
+// The page built from the panel's description: at the start, and again when the panel was made afresh.
+async function describePanel() {
   panel = await (await fetch("/api/panel")).json();
+  ++generation;
+  scenes.length = 0;
   tickMs = 1000 / panel.ticksPerSecond;
-  if (panel.sound) clickSound = new Audio(panel.sound);
+  if (panel.sound && !clickSound) clickSound = new Audio(panel.sound);
   // Every bitmap of every library, fetched once while the first scenes arrive.
   panel.libraries.forEach((library, index) =>
     library.bitmaps.forEach((id) => loadImage(bitmapUrl({ library: index }, id, "clear"))));
@@ -551,6 +567,11 @@ async function start() {
   buildPanes();
   showStatus(panel.status);
   applyZoom();
+}
+
+async function start() {
+  built = describePanel();
+  await built;
   window.addEventListener("resize", () => fitting && applyZoom());
   document.addEventListener("keydown", onKey);
   playButton.addEventListener("click", () => post("/api/control", { action: playing ? "pause" : "play" }).catch(() => {}));
@@ -574,6 +595,7 @@ function pointOf(name, gaugeX, gaugeY) {
 }
 
 window.panelhost = {
+  description: () => panel,
   pictureOf,
   pointOf,
   scenes,
