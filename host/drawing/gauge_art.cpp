@@ -23,6 +23,17 @@ const Image& GaugeArt::bitmap(std::uint32_t id) const {
     return found->second;
 }
 
+const Image& GaugeArt::sampled(std::uint32_t id) const {
+    const Image& source = bitmap(id);
+    std::lock_guard lock(mutex_);
+    if (const auto found = sampled_.find(id); found != sampled_.end()) return found->second;
+    Image padded(source.width + 2, source.height + 2);
+    for (int y = 0; y < source.height; ++y)
+        for (int x = 0; x < source.width; ++x)
+            if (const Pixel& p = source.at(x, y); !isTransparent(p)) padded.at(x + 1, y + 1) = {p.r, p.g, p.b, 1};
+    return sampled_.emplace(id, std::move(padded)).first->second;
+}
+
 const Patch& GaugeArt::placed(std::uint32_t id, Transparency transparency, int x, int y, int width,
                               int height) const {
     const auto key = std::make_tuple(id, transparency == Transparency::Opaque, x, y, width, height);

@@ -30,6 +30,10 @@ public:
 
     // Throws LoadError when the gauge has no such bitmap.
     const Image& bitmap(std::uint32_t id) const;
+    // The bitmap as a needle samples it: a pixel's alpha is 1 where it shows, and a transparent pixel is all
+    // nought; a transparent border a pixel wide lies all round, so the four neighbours of any point less than a
+    // pixel off the bitmap read without a check. Pixel (x, y) of the bitmap is (x + 1, y + 1) here.
+    const Image& sampled(std::uint32_t id) const;
     // The bitmap lying at face point (x, y), drawn on a face placed at width x height.
     const Patch& placed(std::uint32_t id, Transparency transparency, int x, int y, int width, int height) const;
     // The face with these bitmaps over it (each at its face point), placed at width x height: what a gauge
@@ -48,6 +52,7 @@ private:
     int faceWidth_ = 0, faceHeight_ = 0;
     mutable std::mutex mutex_;  // the live page asks from its own threads
     mutable std::map<std::uint32_t, Image> bitmaps_;
+    mutable std::map<std::uint32_t, Image> sampled_;
     mutable std::map<std::tuple<std::uint32_t, bool, int, int, int, int>, Patch> placed_;
     mutable std::map<std::tuple<std::uint32_t, std::vector<Overlay>, int, int>, Image> bases_;
 };

@@ -90,7 +90,7 @@ void GaugePicture::drawLayer(const Target& target, const Layer& layer) const {
 // the gauge is drawn smaller than its face, several samples make each pixel.
 void GaugePicture::drawNeedle(const Target& target, const Layer& needle) const {
     Image& canvas = target.canvas;
-    const Image& picture = art_->bitmap(needle.bitmap);
+    const Image& picture = art_->sampled(needle.bitmap);
     const double c = std::cos(needle.angle), s = std::sin(needle.angle);
     ElementHeader element{};
     element.posX = needle.x, element.posY = needle.y, element.pivotX = needle.pivotX, element.pivotY = needle.pivotY;
@@ -98,8 +98,8 @@ void GaugePicture::drawNeedle(const Target& target, const Layer& needle) const {
     // The turned bitmap's corners (a pixel out, for the filter), in canvas pixels.
     Point corners[4];
     int n = 0;
-    for (const double bx : {-1.0, double(picture.width)})
-        for (const double by : {-1.0, double(picture.height)}) {
+    for (const double bx : {-1.0, double(picture.width - 2)})
+        for (const double by : {-1.0, double(picture.height - 2)}) {
             const Point face = needlePoint(element, needle.angle, bx, by);
             corners[n == 2 ? 3 : n == 3 ? 2 : n] = {target.x + (face.x + 0.5) * scaleX_ - 0.5,
                                                     target.y + (face.y + 0.5) * scaleY_ - 0.5};
@@ -116,7 +116,7 @@ void GaugePicture::drawNeedle(const Target& target, const Layer& needle) const {
     const std::int32_t subXx = fixed(c * perX / samples), subXy = fixed(-s * perX / samples);
     const std::int32_t subYx = fixed(s * perY / samples), subYy = fixed(c * perY / samples);
     const std::int32_t total = 65536 * samples * samples;
-    const std::int32_t width = picture.width, height = picture.height;
+    const std::int32_t width = picture.width - 2, height = picture.height - 2;
 
     const double top = std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
     const double bottom = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
@@ -141,14 +141,15 @@ void GaugePicture::drawNeedle(const Target& target, const Layer& needle) const {
                     if (x0 < -1 || y0 < -1 || x0 >= width || y0 >= height) continue;
                     // Bilinear filtering with 8-bit weights; the four add up to 65536.
                     const std::int32_t wx = px >> 4 & 0xff, wy = py >> 4 & 0xff;
-                    const std::int32_t weights[4] = {(256 - wx) * (256 - wy), wx * (256 - wy), (256 - wx) * wy, wx * wy};
-                    for (int k = 0; k < 4; ++k) {
-                        const int tx = x0 + (k & 1), ty = y0 + (k >> 1);
-                        if (!picture.contains(tx, ty)) continue;
-                        const Pixel& p = picture.at(tx, ty);
-                        if (isTransparent(p)) continue;
-                        r += weights[k] * p.r, g += weights[k] * p.g, b += weights[k] * p.b, cover += weights[k];
-                    }
+                    const Pixel* above = &picture.at(x0 + 1, y0 + 1);
+                    const Pixel* below = above + picture.width;
+                    if ((above[0].a | above[1].a | below[0].a | below[1].a) == 0) continue;
+                    const std::int32_t weights[4] = {(256 - wx) * (256 - wy) * above[0].a, wx * (256 - wy) * above[1].a,
+                                                     (256 - wx) * wy * below[0].a, wx * wy * below[1].a};
+                    const Pixel* taps[4] = {&above[0], &above[1], &below[0], &below[1]};
+                    for (int k = 0; k < 4; ++k)
+                        r += weights[k] * taps[k]->r, g += weights[k] * taps[k]->g, b += weights[k] * taps[k]->b,
+                            cover += weights[k];
                 }
             if (cover == 0) continue;
             Pixel& out = canvas.at(cx, cy);
@@ -160,24 +161,34 @@ void GaugePicture::drawNeedle(const Target& target, const Layer& needle) const {
     }
 }
 
-// The window with the strip behind it, made at the face's size, then drawn as placed.
+// The window with the strip behind it: at the face's own size drawn straight onto the
+// canvas (every pixel covered or not); placed at another size, made at the face's size
+// and then scaled as placed.
 void GaugePicture::drawStrip(const Target& target, const Layer& layer) const {
     const Image& strip = art_->bitmap(layer.bitmap);
     const Image& window = art_->bitmap(layer.window);
     const int shiftX = stripShift(layer.shiftX, strip.width, window.width);
     const int shiftY = stripShift(layer.shiftY, strip.height, window.height);
-    Image shown(window.width, window.height, kBlack);
+    const auto shown = [&](int wx, int wy) {
+        const Pixel& w = window.at(wx, wy);
+        if (w != kWindowOpening) return w;
+        const int sx = wx + shiftX, sy = wy + shiftY;
+        return strip.contains(sx, sy) ? strip.at(sx, sy) : kBlack;
+    };
+    if (scaleX_ == 1 && scaleY_ == 1) {
+        const int left = target.x + layer.x, top = target.y + layer.y;
+        const int fromX = std::max(target.clip.left, left), toX = std::min(target.clip.right, left + window.width);
+        const int fromY = std::max(target.clip.top, top), toY = std::min(target.clip.bottom, top + window.height);
+        for (int y = fromY; y < toY; ++y)
+            for (int x = fromX; x < toX; ++x)
+                if (const Pixel p = shown(x - left, y - top); !isTransparent(p)) target.canvas.at(x, y) = {p.r, p.g, p.b, 255};
+        return;
+    }
+    Image picture(window.width, window.height, kBlack);
     for (int wy = 0; wy < window.height; ++wy)
-        for (int wx = 0; wx < window.width; ++wx) {
-            const Pixel& w = window.at(wx, wy);
-            if (w == kWindowOpening) {
-                const int sx = wx + shiftX, sy = wy + shiftY;
-                if (strip.contains(sx, sy)) shown.at(wx, wy) = strip.at(sx, sy);
-            } else {
-                shown.at(wx, wy) = w;
-            }
-        }
-    drawPatch(target.canvas, resample(shown, Transparency::BlackIsClear, Edges::Fade, layer.x, layer.y, scaleX_, scaleY_),
+        for (int wx = 0; wx < window.width; ++wx) picture.at(wx, wy) = shown(wx, wy);
+    drawPatch(target.canvas,
+              resample(picture, Transparency::BlackIsClear, Edges::Fade, layer.x, layer.y, scaleX_, scaleY_),
               target.x, target.y, target.clip);
 }
 

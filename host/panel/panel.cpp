@@ -283,12 +283,14 @@ const Image& Panel::draw() {
         canvas_ = sheets_.empty() ? Image(width_, height_, kPanelColour) : drawSheets(sheets_, backgrounds);
         framedLast_.assign(gauges_.size(), false);
     }
-    // What changed is drawn again, and every gauge over or under it, in order; each only within its sheet.
+    // What changed is drawn again, each only within its sheet. A gauge drawn covers its whole rectangle (its face is
+    // opaque), so what lies over it is drawn again too; where one is not drawn, the backdrop and every gauge
+    // under or over it are.
+    const auto shown = [](const PlacedGauge& placed) { return placed.picture != nullptr && !placed.scene.layers.empty(); };
     std::vector<bool> redraw(gauges_.size(), fresh);
     for (std::size_t i = 0; i < gauges_.size(); ++i) {
         const PlacedGauge& placed = gauges_[i];
-        const bool shown = placed.picture != nullptr && !placed.scene.layers.empty();
-        if (shown && (!placed.drawn || !placed.drawn->samePicture(placed.scene))) redraw[i] = true;
+        if (shown(placed) && (!placed.drawn || !placed.drawn->samePicture(placed.scene))) redraw[i] = true;
         if (framedLast_[i] != !placed.problem.empty()) redraw[i] = true;
     }
     const auto meets = [](const Box& a, const Box& b) {
@@ -298,20 +300,22 @@ const Image& Panel::draw() {
         grew = false;
         for (std::size_t i = 0; i < gauges_.size(); ++i)
             for (std::size_t j = 0; j < gauges_.size() && redraw[i]; ++j)
-                if (!redraw[j] && meets(clipOf(gauges_[i]), clipOf(gauges_[j]))) redraw[j] = grew = true;
+                if (!redraw[j] && (j > i || !shown(gauges_[i])) && meets(clipOf(gauges_[i]), clipOf(gauges_[j])))
+                    redraw[j] = grew = true;
     }
     for (std::size_t i = 0; i < gauges_.size(); ++i)
-        if (redraw[i] && !fresh) drawBackdrop(clipOf(gauges_[i]));
+        if (redraw[i] && !fresh && !shown(gauges_[i])) drawBackdrop(clipOf(gauges_[i]));
     for (std::size_t i = 0; i < gauges_.size(); ++i) {
         if (!redraw[i]) continue;
         PlacedGauge& placed = gauges_[i];
         const Box clip = clipOf(placed);
-        if (placed.picture != nullptr && !placed.scene.layers.empty()) {
+        if (shown(placed)) {
             try {
                 placed.picture->draw(canvas_, placed.x, placed.y, placed.scene, {clip.left, clip.top, clip.right, clip.bottom});
                 placed.drawn = placed.scene;
             } catch (const std::exception& error) {
                 if (placed.problem.empty()) placed.problem = error.what();
+                drawBackdrop(clip);
             }
         }
         framedLast_[i] = !placed.problem.empty();

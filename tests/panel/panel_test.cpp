@@ -186,6 +186,31 @@ TEST(PanelConfig, GaugesAreDrawnAndClickedWhereAndAsLargeAsPlaced) {
     EXPECT_EQ(panel.click(5, 5).gauge, nullptr);  // bare panel
 }
 
+// Tick after tick only what changed is drawn again, and whatever lies over it; the
+// picture stays the one the same panel drawn afresh shows, gauges over each other included.
+TEST(PanelConfig, ATickDrawsWhatChangedAsAPanelDrawnAfresh) {
+    const host::PanelConfig config = host::parsePanelConfig(
+        "[Window00]\n"
+        "gauge00=vorn_RPM_1!vorn_RPM_1, 0, 0, 200, 200\n"
+        "gauge01=qelt_bat_mstr!qelt_bat_mstr, 150, 100\n"    // over the first
+        "gauge02=vorn_RPM_2!vorn_RPM_2, 180, 150, 160\n",   // over both
+        "panel.cfg");
+    struct Step {
+        double rpm1, rpm2, battery;
+    };
+    Panel ticking(config, {GAUGE_DIR});
+    for (const Step step : {Step{0, 0, 0}, {1500, 0, 0}, {1500, 2000, 1}, {2400, 2000, 0}, {2400, 900, 1}}) {
+        Panel fresh(config, {GAUGE_DIR});
+        for (Panel* panel : {&ticking, &fresh}) {
+            panel->variables().set(700, step.rpm1);
+            panel->variables().set(708, step.rpm2);
+            panel->variables().set(364, step.battery);
+        }
+        EXPECT_TRUE(ticking.picture().pixels == fresh.picture().pixels)
+            << step.rpm1 << " rpm, " << step.rpm2 << " rpm, battery " << step.battery;
+    }
+}
+
 // A library that is missing, holds another gauge, or faults: reported, and the
 // rest of the panel loads, runs and draws.
 TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
