@@ -59,7 +59,8 @@ std::string howItRuns() {
     for (unsigned leaf = 0; leaf < 3; ++leaf)
         __get_cpuid(0x80000002 + leaf, &brand[4 * leaf], &brand[4 * leaf + 1], &brand[4 * leaf + 2],
                     &brand[4 * leaf + 3]);
-    const std::string processor(reinterpret_cast<const char*>(brand), strnlen(reinterpret_cast<const char*>(brand), 48));
+    const std::string processor(reinterpret_cast<const char*>(brand),
+                                strnlen(reinterpret_cast<const char*>(brand), 48));
     const bool emulated = std::string(names.machine) != "x86_64" && processor.find("QEMU") != std::string::npos;
     return emulated ? "emulated (qemu-i386)" : "native";
 }
@@ -79,7 +80,9 @@ std::unique_ptr<Panel> benchPanel(const Arguments& a) {
     return std::make_unique<Panel>(sampleConfig(sizes), std::vector{files.front().parent_path()});
 }
 
-json timingJson(const Timing& t) { return {{"medianMs", t.median * 1e3}, {"fastestMs", t.fastest * 1e3}, {"slowestMs", t.slowest * 1e3}}; }
+json timingJson(const Timing& t) {
+    return {{"medianMs", t.median * 1e3}, {"fastestMs", t.fastest * 1e3}, {"slowestMs", t.slowest * 1e3}};
+}
 
 // The scene with every needle turned a little and every strip shifted: what a moving gauge draws.
 Scene moved(const Scene& scene, int step) {
@@ -104,7 +107,8 @@ void sweep(Panel& panel, int step) {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("bench", args, "--panel --gauges --scenario --watchdog --isolate --no-sandbox --json");
+    const Arguments a =
+        parseArguments("bench", args, "--panel --gauges --scenario --watchdog --isolate --no-sandbox --json");
     expectPositional(a, a.value("--panel") ? 0 : 1, a.value("--panel") ? 0 : 1000, kUsage);
     const auto panel = benchPanel(a);
     if (const auto file = a.value("--scenario")) {
@@ -165,7 +169,8 @@ int run(std::span<char*> args) {
             movingPixels += long(placed.width) * placed.height;
     const Image& canvas = panel->draw();
     std::vector<Pixel> copy(canvas.pixels.size());
-    const Timing copyAll = measure([&] { std::memcpy(copy.data(), canvas.pixels.data(), canvas.pixels.size() * sizeof(Pixel)); }, 7, 0.25);
+    const Timing copyAll =
+        measure([&] { std::memcpy(copy.data(), canvas.pixels.data(), canvas.pixels.size() * sizeof(Pixel)); }, 7, 0.25);
     const Timing copyMoving = measure(
         [&] { std::memcpy(copy.data(), canvas.pixels.data(), std::size_t(movingPixels) * sizeof(Pixel)); }, 7, 0.25);
     const auto median = [](std::vector<double> v) {
@@ -196,8 +201,9 @@ int run(std::span<char*> args) {
         std::printf("  %-22s %9s %12s %12s   (drawing at the placed size, median ms of 3 runs)\n", "gauge", "placed",
                     "first", "moving");
         for (const json& g : gauges)
-            std::printf("  %-22s %4dx%-4d %12.3f %12.3f\n", g["gauge"].get<std::string>().c_str(), g["size"][0].get<int>(),
-                        g["size"][1].get<int>(), g["draw"]["medianMs"].get<double>(), g["moving"]["medianMs"].get<double>());
+            std::printf("  %-22s %4dx%-4d %12.3f %12.3f\n", g["gauge"].get<std::string>().c_str(),
+                        g["size"][0].get<int>(), g["size"][1].get<int>(), g["draw"]["medianMs"].get<double>(),
+                        g["moving"]["medianMs"].get<double>());
         const auto line = [](const char* what, const Timing& t, double gaugeCode) {
             std::printf("%-34s %8.3f ms (runs %.3f to %.3f); gauge code %.3f ms, the rest messages and drawing\n", what,
                         t.median * 1e3, t.fastest * 1e3, t.slowest * 1e3, gaugeCode * 1e3);
@@ -206,8 +212,8 @@ int run(std::span<char*> args) {
         line("whole panel tick, needles moving:", moving, movingGauge);
         std::printf("%-34s %8.3f ms (memcpy of %zu pixels)\n", "copy of the panel's pixels:", copyAll.median * 1e3,
                     canvas.pixels.size());
-        std::printf("%-34s %8.3f ms (memcpy of %ld pixels)\n", "copy of the moving gauges' pixels:", copyMoving.median * 1e3,
-                    movingPixels);
+        std::printf("%-34s %8.3f ms (memcpy of %ld pixels)\n",
+                    "copy of the moving gauges' pixels:", copyMoving.median * 1e3, movingPixels);
         std::printf("steady / gauge code: %.2f; moving / (gauge code + copy of the moving gauges): %.2f\n",
                     steady.median / std::max(steadyGauge, 1e-9),
                     moving.median / std::max(movingGauge + copyMoving.median, 1e-9));

@@ -115,7 +115,8 @@ void printText(const json& d) {
         const std::string shown = i.get<std::string>();
         const std::size_t bang = shown.find('!');
         const bool provided = bang != std::string::npos && hostImport(shown.substr(0, bang), shown.substr(bang + 1));
-        std::printf("  %s%s\n", shown.c_str(), provided ? "" : " (not one the host provides: the gauge cannot run here)");
+        std::printf("  %s%s\n", shown.c_str(),
+                    provided ? "" : " (not one the host provides: the gauge cannot run here)");
     }
     std::printf("bitmaps: %zu\n", d["bitmaps"].size());
 }

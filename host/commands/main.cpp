@@ -45,11 +45,12 @@ void printUsage(std::FILE* out) {
     std::fputs("usage: panelhost <command> ...   (panelhost <command> --help for one command)\n\ncommands:\n", out);
     for (const Command* command : kCommands)
         std::fprintf(out, "  %-9s %s\n", std::string(command->name).c_str(), std::string(command->summary).c_str());
-    std::fputs("  help      help on a command, or: panelhost help scenario, panelhost help values\n"
-               "\n"
-               "Commands that run gauge code (render, click, vars, preview, bench, serve, info --run) run it contained:\n"
-               "a gauge that faults or hangs is reported and stopped, never fatal. info, lint and config only read.\n",
-               out);
+    std::fputs(
+        "  help      help on a command, or: panelhost help scenario, panelhost help values\n"
+        "\n"
+        "Commands that run gauge code (render, click, vars, preview, bench, serve, info --run) run it contained:\n"
+        "a gauge that faults or hangs is reported and stopped, never fatal. info, lint and config only read.\n",
+        out);
 }
 
 std::vector<std::string> commandNames() {

@@ -13,7 +13,8 @@ constexpr const char* kUsage =
     "panelhost preview (<gauges dir | dist dir | file.gau>... | --panel FILE [--gauges DIR]...) -o DIR [--states DIR]";
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("preview", args, "--panel --gauges --states --watchdog --isolate --no-sandbox -o");
+    const Arguments a =
+        parseArguments("preview", args, "--panel --gauges --states --watchdog --isolate --no-sandbox -o");
     const auto panel = a.value("--panel");
     // With a panel, its own gauges are previewed: naming others too would mix two things.
     expectPositional(a, panel ? 0 : 1, panel ? 0 : 1000, kUsage);

@@ -64,8 +64,9 @@ int run(std::span<char*> args) {
     expectPositional(a, 0, 1, kUsage);
     const std::optional<Scenario> scenario =
         a.value("--scenario") ? std::optional(readScenario(*a.value("--scenario"))) : std::nullopt;
-    const bool scenarioRenders =
-        scenario && std::ranges::any_of(scenario->steps, [](const ScenarioStep& s) { return std::holds_alternative<RenderStep>(s); });
+    const bool scenarioRenders = scenario && std::ranges::any_of(scenario->steps, [](const ScenarioStep& s) {
+                                     return std::holds_alternative<RenderStep>(s);
+                                 });
     std::optional<Animation> frames = animation(a);
     if (!a.value("-o") && !scenarioRenders && !frames)
         throw UsageError("render needs -o out.png, --animate out.gif (or a scenario that renders)");

@@ -53,8 +53,8 @@ std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a =
-        parseArguments("serve", args, "--panel --gauges --states --port --bind --watch --watchdog --isolate --no-sandbox");
+    const Arguments a = parseArguments(
+        "serve", args, "--panel --gauges --states --port --bind --watch --watchdog --isolate --no-sandbox");
     expectPositional(a, 0, 1, kUsage);
     std::optional<std::string> target = a.positional.empty() ? std::nullopt : std::optional(a.positional[0]);
     std::optional<std::string> config = a.value("--panel");
@@ -68,7 +68,9 @@ int run(std::span<char*> args) {
         const fs::path file = configFile(config.value_or(*target));
         readPanelConfig(file);  // one line now for a configuration that cannot be read, not a failing page later
         // Read afresh each time the panel is made: a reset, or a change on disk with --watch.
-        makePanel = [file, folders = gaugesFolders(a)] { return std::make_unique<Panel>(readPanelConfig(file), folders); };
+        makePanel = [file, folders = gaugesFolders(a)] {
+            return std::make_unique<Panel>(readPanelConfig(file), folders);
+        };
         statesDir = file.parent_path() / "states";
         following.configuration = file;
     } else if (target->ends_with(".toml")) {
@@ -78,11 +80,12 @@ int run(std::span<char*> args) {
         const describe::BuildResult first = describe::buildDescription(description, built);
         if (!first.error.empty()) throw std::runtime_error(first.error);
         makePanel = [file = first.gauge] { return std::make_unique<Panel>(file); };
-        following.sources.push_back({descriptionFiles(description), [description, built]() -> std::optional<std::string> {
-                                         const describe::BuildResult again = describe::buildDescription(description, built);
-                                         if (again.error.empty()) return std::nullopt;
-                                         return again.error;
-                                     }});
+        following.sources.push_back(
+            {descriptionFiles(description), [description, built]() -> std::optional<std::string> {
+                 const describe::BuildResult again = describe::buildDescription(description, built);
+                 if (again.error.empty()) return std::nullopt;
+                 return again.error;
+             }});
     } else {
         const std::vector<fs::path> files = gaugeFiles({*target});
         if (files.size() == 1) {

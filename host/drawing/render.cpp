@@ -57,14 +57,18 @@ GaugePicture::GaugePicture(std::shared_ptr<const GaugeArt> art, int width, int h
 }
 
 void GaugePicture::draw(Image& canvas, int x, int y, const Scene& scene, const Clip& clip) const {
-    const Target target{canvas, x, y,
-                        {std::max({0, x, clip.left}), std::max({0, y, clip.top}),
-                         std::min({canvas.width, x + width_, clip.right}), std::min({canvas.height, y + height_, clip.bottom})}};
+    const Target target{
+        canvas,
+        x,
+        y,
+        {std::max({0, x, clip.left}), std::max({0, y, clip.top}), std::min({canvas.width, x + width_, clip.right}),
+         std::min({canvas.height, y + height_, clip.bottom})}};
     if (scene.layers.empty()) return;
     std::size_t firstMoving = 1;
     std::vector<GaugeArt::Overlay> overlays;
     for (; firstMoving < scene.layers.size() && scene.layers[firstMoving].kind == LayerKind::Static; ++firstMoving)
-        overlays.push_back({scene.layers[firstMoving].bitmap, scene.layers[firstMoving].x, scene.layers[firstMoving].y});
+        overlays.push_back(
+            {scene.layers[firstMoving].bitmap, scene.layers[firstMoving].x, scene.layers[firstMoving].y});
     const Image& base = art_->base(scene.layers.front().bitmap, overlays, width_, height_);
     for (int row = target.clip.top; row < target.clip.bottom && target.clip.left < target.clip.right; ++row)
         std::copy_n(&base.at(target.clip.left - x, row - y), target.clip.right - target.clip.left,
@@ -181,7 +185,8 @@ void GaugePicture::drawStrip(const Target& target, const Layer& layer) const {
         const int fromY = std::max(target.clip.top, top), toY = std::min(target.clip.bottom, top + window.height);
         for (int y = fromY; y < toY; ++y)
             for (int x = fromX; x < toX; ++x)
-                if (const Pixel p = shown(x - left, y - top); !isTransparent(p)) target.canvas.at(x, y) = {p.r, p.g, p.b, 255};
+                if (const Pixel p = shown(x - left, y - top); !isTransparent(p))
+                    target.canvas.at(x, y) = {p.r, p.g, p.b, 255};
         return;
     }
     Image picture(window.width, window.height, kBlack);

@@ -55,7 +55,8 @@ Axis axisTaps(int size, double origin, double scale, bool clampEdges) {
             const double from = d / scale - origin, to = (d + 1) / scale - origin;
             const auto upTo = [&](double x) { return units((std::min(x, to) - from) * scale); };
             for (int i = std::max(0, int(std::floor(from))); i < std::min(size, int(std::ceil(to))); ++i)
-                if (const std::uint32_t w = upTo(i + 1) - upTo(std::max<double>(i, from)); w > 0) taps.push_back({i, w});
+                if (const std::uint32_t w = upTo(i + 1) - upTo(std::max<double>(i, from)); w > 0)
+                    taps.push_back({i, w});
         }
         axis.starts.push_back(int(taps.size()));
     }
@@ -95,7 +96,8 @@ Patch resample(const Image& source, Transparency transparency, Edges edges, doub
 void drawPatch(Image& canvas, const Patch& patch, int offsetX, int offsetY, const Clip& clip) {
     const int x0 = patch.x + offsetX, y0 = patch.y + offsetY;
     const int fromX = std::max({clip.left, x0, 0}), toX = std::min({clip.right, x0 + patch.image.width, canvas.width});
-    const int fromY = std::max({clip.top, y0, 0}), toY = std::min({clip.bottom, y0 + patch.image.height, canvas.height});
+    const int fromY = std::max({clip.top, y0, 0}),
+              toY = std::min({clip.bottom, y0 + patch.image.height, canvas.height});
     for (int y = fromY; y < toY; ++y) {
         const Pixel* in = &patch.image.at(fromX - x0, y - y0);
         Pixel* out = &canvas.at(fromX, y);

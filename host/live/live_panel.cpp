@@ -312,13 +312,15 @@ void LivePanel::runFollowing(Following following) {
                     states_ = readNamedStates(*following.states);
                     publishAfresh({{"the named states changed"}});
                 } catch (const std::exception& error) {
-                    publish({{"the named states changed but cannot be read: " + std::string(error.what()), {}, "error"}});
+                    publish(
+                        {{"the named states changed but cannot be read: " + std::string(error.what()), {}, "error"}});
                 }
             }
             for (const Following::Source& source : following.sources) {
                 Signature all = Signature(std::pair(std::filesystem::file_time_type{}, std::uintmax_t{0}));
                 for (const auto& file : source.files)
-                    if (const Signature one = signatureOf(file)) all = std::pair(std::max(all->first, one->first), all->second + one->second + 1);
+                    if (const Signature one = signatureOf(file))
+                        all = std::pair(std::max(all->first, one->first), all->second + one->second + 1);
                 if (!changed("source " + source.files.front().string(), all)) continue;
                 if (const std::optional<std::string> why = source.make()) {
                     std::lock_guard lock(mutex_);
@@ -610,7 +612,8 @@ json LivePanel::control(const std::string& action) {
         throw BadRequest("'" + action + "' is not an action (play, pause, step or reset)");
     }
     clockWake_.notify_all();
-    static const std::map<std::string, std::string> kSaid = {{"play", "playing"}, {"pause", "paused"}, {"step", "one tick"}};
+    static const std::map<std::string, std::string> kSaid = {
+        {"play", "playing"}, {"pause", "paused"}, {"step", "one tick"}};
     publish({{kSaid.at(action)}});
     return status();
 }

@@ -157,7 +157,9 @@ void error(httplib::Response& response, int status, const std::string& what) {
     answer(response, status, {{"error", what}});
 }
 
-bool isLoopback(const std::string& address) { return address == "127.0.0.1" || address == "::1" || address == "localhost"; }
+bool isLoopback(const std::string& address) {
+    return address == "127.0.0.1" || address == "::1" || address == "localhost";
+}
 bool isAny(const std::string& address) { return address == "0.0.0.0" || address == "::"; }
 
 std::string hostPart(const std::string& address) {
@@ -174,9 +176,11 @@ std::set<std::string> servedHosts(const std::string& bind, int port) {
                 if (i->ifa_addr == nullptr) continue;
                 char text[INET6_ADDRSTRLEN] = {};
                 const int family = i->ifa_addr->sa_family;
-                const void* where = family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr)
-                                  : family == AF_INET6 ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr)
-                                                       : nullptr;
+                const void* where =
+                    family == AF_INET ? static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr)
+                    : family == AF_INET6
+                        ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(i->ifa_addr)->sin6_addr)
+                        : nullptr;
                 if (where != nullptr && inet_ntop(family, where, text, sizeof text) != nullptr) addresses.insert(text);
             }
             freeifaddrs(interfaces);
@@ -220,7 +224,8 @@ json body(const httplib::Request& request) {
 }
 
 std::string stringField(const json& object, const char* name) {
-    if (!object.contains(name) || !object[name].is_string()) throw BadRequest(std::string("\"") + name + "\" must be a string");
+    if (!object.contains(name) || !object[name].is_string())
+        throw BadRequest(std::string("\"") + name + "\" must be a string");
     return object[name].get<std::string>();
 }
 
@@ -258,18 +263,21 @@ httplib::Server::Handler post(Deadlines& deadlines, std::function<json(const jso
 
 // Why a request is refused before it is routed, or nothing. RFC 9112 asks for exactly one Host, field values
 // without control characters, and no request with both a length and a transfer coding.
-std::optional<std::pair<int, std::string>> refusal(const httplib::Request& request, const std::set<std::string>& hosts) {
+std::optional<std::pair<int, std::string>> refusal(const httplib::Request& request,
+                                                   const std::set<std::string>& hosts) {
     for (const auto& [name, value] : request.headers)
         if (std::ranges::any_of(value, [](char c) { return (c >= 0 && c < 0x20 && c != '\t') || c == 0x7f; }))
             return std::pair(400, "the header " + name + " holds a control character");
-    if (request.get_header_value_count("Host") != 1) return std::pair(400, std::string("a request names exactly one Host"));
+    if (request.get_header_value_count("Host") != 1)
+        return std::pair(400, std::string("a request names exactly one Host"));
     // Read whole: the library's own reading stops at a NUL.
     const std::string host = request.headers.find("Host")->second;
     if (!hosts.contains(host))
         return std::pair(403, "this server answers only to " + *hosts.begin() + " and the other addresses it serves");
     if (request.method != "POST") return std::nullopt;
     const std::string origin = request.get_header_value("Origin");
-    if (!origin.empty() && origin != "http://" + host) return std::pair(403, std::string("requests from another origin are not taken"));
+    if (!origin.empty() && origin != "http://" + host)
+        return std::pair(403, std::string("requests from another origin are not taken"));
     std::string type = request.get_header_value("Content-Type");
     type = type.substr(0, type.find(';'));
     while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.pop_back();
@@ -284,7 +292,8 @@ std::optional<std::pair<int, std::string>> refusal(const httplib::Request& reque
     const std::string length = request.get_header_value("Content-Length");
     std::uint64_t bytes = 0;
     const auto [end, failed] = std::from_chars(length.data(), length.data() + length.size(), bytes);
-    if (failed != std::errc() || end != length.data() + length.size()) return std::pair(400, std::string("a length that is no number"));
+    if (failed != std::errc() || end != length.data() + length.size())
+        return std::pair(400, std::string("a length that is no number"));
     if (bytes > kMaxBody) return std::pair(413, std::string("the body is larger than 4 KiB"));
     return std::nullopt;
 }
@@ -320,8 +329,9 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     if (!server.bind_to_port(options.bind, options.port) && options.port != 0)
-        throw std::runtime_error("cannot listen on " + hostPart(options.bind) + ":" + std::to_string(options.port) + ": " +
-                                 whyNotListening(options.bind, options.port) + " (choose another with --port N)");
+        throw std::runtime_error("cannot listen on " + hostPart(options.bind) + ":" + std::to_string(options.port) +
+                                 ": " + whyNotListening(options.bind, options.port) +
+                                 " (choose another with --port N)");
     int port = options.port;
     if (port == 0) {
         port = server.bind_to_any_port(options.bind);
@@ -400,17 +410,18 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
                                                });
         const std::shared_ptr<Watcher> watcher = panel.watch();
         response.set_header("Cache-Control", "no-store");
-        response.set_chunked_content_provider("text/event-stream", [watcher, held](std::size_t, httplib::DataSink& sink) {
-            // Nothing to send, nothing sent: the stream just waits.
-            while (sink.is_writable() && !watcher->closed()) {
-                if (const auto message = watcher->next(std::chrono::milliseconds(500))) {
-                    const std::string event = "data: " + *message + "\n\n";
-                    return sink.write(event.data(), event.size());
+        response.set_chunked_content_provider(
+            "text/event-stream", [watcher, held](std::size_t, httplib::DataSink& sink) {
+                // Nothing to send, nothing sent: the stream just waits.
+                while (sink.is_writable() && !watcher->closed()) {
+                    if (const auto message = watcher->next(std::chrono::milliseconds(500))) {
+                        const std::string event = "data: " + *message + "\n\n";
+                        return sink.write(event.data(), event.size());
+                    }
                 }
-            }
-            sink.done();
-            return true;
-        });
+                sink.done();
+                return true;
+            });
     });
     server.Post("/api/click", post(deadlines, [&](const json& request) {
                     return panel.click(intField(request, "x"), intField(request, "y"));

@@ -35,8 +35,10 @@ std::string describeClick(const ClickResult& click) {
     std::string out = "click " + point(click.x, click.y);
     if (click.gauge == nullptr) return out + ": no gauge there\n";
     out += " on " + click.gauge->name;
-    if (click.gaugeX != click.x || click.gaugeY != click.y) out += " at gauge pixel " + point(click.gaugeX, click.gaugeY);
-    if (!click.gauge->running() && click.fault.empty()) return out + ": the gauge is stopped (" + click.gauge->problem + ")\n";
+    if (click.gaugeX != click.x || click.gaugeY != click.y)
+        out += " at gauge pixel " + point(click.gaugeX, click.gaugeY);
+    if (!click.gauge->running() && click.fault.empty())
+        return out + ": the gauge is stopped (" + click.gauge->problem + ")\n";
     if (!click.area) {
         out += ": no clickable area\n";
     } else {

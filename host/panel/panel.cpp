@@ -213,7 +213,8 @@ void Panel::advance(int ticks) {
 
 ClickResult Panel::click(int x, int y) {
     ClickResult result{.x = x, .y = y};
-    const auto hit = std::find_if(gauges_.rbegin(), gauges_.rend(), [&](const PlacedGauge& g) { return g.contains(x, y); });
+    const auto hit =
+        std::find_if(gauges_.rbegin(), gauges_.rend(), [&](const PlacedGauge& g) { return g.contains(x, y); });
     if (hit == gauges_.rend()) return result;
     PlacedGauge& placed = *hit;
     result.gauge = &placed;
@@ -286,7 +287,9 @@ const Image& Panel::draw() {
     // What changed is drawn again, each only within its sheet. A gauge drawn covers its whole rectangle (its face is
     // opaque), so what lies over it is drawn again too; where one is not drawn, the backdrop and every gauge
     // under or over it are.
-    const auto shown = [](const PlacedGauge& placed) { return placed.picture != nullptr && !placed.scene.layers.empty(); };
+    const auto shown = [](const PlacedGauge& placed) {
+        return placed.picture != nullptr && !placed.scene.layers.empty();
+    };
     std::vector<bool> redraw(gauges_.size(), fresh);
     for (std::size_t i = 0; i < gauges_.size(); ++i) {
         const PlacedGauge& placed = gauges_[i];
@@ -311,7 +314,8 @@ const Image& Panel::draw() {
         const Box clip = clipOf(placed);
         if (shown(placed)) {
             try {
-                placed.picture->draw(canvas_, placed.x, placed.y, placed.scene, {clip.left, clip.top, clip.right, clip.bottom});
+                placed.picture->draw(canvas_, placed.x, placed.y, placed.scene,
+                                     {clip.left, clip.top, clip.right, clip.bottom});
                 placed.drawn = placed.scene;
             } catch (const std::exception& error) {
                 if (placed.problem.empty()) placed.problem = error.what();

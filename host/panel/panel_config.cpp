@@ -235,7 +235,8 @@ private:
 
     void readGauge(PanelWindow& window, const std::string& key, std::string_view digits, std::string_view value) const {
         // Each placement loads its library and draws: a panel of thousands is no panel but a way to run out of memory.
-        if (placements_ == kMaxPlacedGauges) beyond(key + ": more than " + std::to_string(kMaxPlacedGauges) + " gauges in all");
+        if (placements_ == kMaxPlacedGauges)
+            beyond(key + ": more than " + std::to_string(kMaxPlacedGauges) + " gauges in all");
         ++placements_;
         const int gaugeNumber = sectionNumber(digits, key);
         const std::string shown = key + "=" + printable(value, 120);

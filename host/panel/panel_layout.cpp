@@ -39,7 +39,8 @@ std::vector<std::filesystem::path> gaugeFiles(const std::vector<std::string>& ar
             continue;
         }
         // A bundle holds its plug-ins in gauges/.
-        const std::filesystem::path folder = std::filesystem::is_directory(path / "gauges", error) ? path / "gauges" : path;
+        const std::filesystem::path folder =
+            std::filesystem::is_directory(path / "gauges", error) ? path / "gauges" : path;
         std::vector<std::filesystem::path> found;
         for (const auto& entry : std::filesystem::directory_iterator(folder, error))
             if (entry.path().extension() == ".gau") found.push_back(entry.path());

@@ -60,7 +60,8 @@ std::vector<Assignment> assignmentsOf(const Sample& sample) {
 // A value in display units as a file name can hold it: "30inHg", "50pct".
 std::string fileWord(std::uint32_t token, double raw) {
     const Variable* v = findVariable(token);
-    std::string text = v != nullptr ? formatDisplayValue(*v, raw) : std::to_string(token) + "-" + formatRawValue(token, raw);
+    std::string text =
+        v != nullptr ? formatDisplayValue(*v, raw) : std::to_string(token) + "-" + formatRawValue(token, raw);
     std::string word;
     for (const char c : text) {
         if (c == ' ') continue;

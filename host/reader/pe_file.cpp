@@ -183,7 +183,8 @@ Headers parseHeaders(const Bytes& file) {
     if (headers.headerSize > headers.imageSize)
         fail(name, "SizeOfHeaders " + hex(headers.headerSize) + " larger than SizeOfImage " + hex(headers.imageSize));
     if (headers.entryRva >= headers.imageSize)
-        fail(name, "entry point RVA " + hex(headers.entryRva) + " outside image (" + hex(headers.imageSize) + " bytes)");
+        fail(name,
+             "entry point RVA " + hex(headers.entryRva) + " outside image (" + hex(headers.imageSize) + " bytes)");
     headers.exports = readDataDirectory(file, optional, directoryCount, kExportDirectoryIndex);
     headers.imports = readDataDirectory(file, optional, directoryCount, kImportDirectoryIndex);
     headers.resources = readDataDirectory(file, optional, directoryCount, kResourceDirectoryIndex);

@@ -38,7 +38,9 @@ struct ClickableArea {
     const MouseRect* rect = nullptr;
     std::int64_t x = 0, y = 0, width = 0, height = 0;  // nested parents can add up past 32 bits
 
-    bool contains(std::int64_t px, std::int64_t py) const { return px >= x && px < x + width && py >= y && py < y + height; }
+    bool contains(std::int64_t px, std::int64_t py) const {
+        return px >= x && px < x + width && py >= y && py < y + height;
+    }
 };
 
 struct Click {

@@ -144,7 +144,8 @@ RunnerProcess& RunnerPool::runner(const std::string& name, std::vector<GaugeRepo
             if (members_.at(id).started && !members_.at(id).stopped()) restart.push_back(id);
         }
         if (ended || restart.empty()) continue;
-        const std::optional<std::string> reply = group.process->request(gaugesRequest(RunnerRequest::Start, restart, variables_));
+        const std::optional<std::string> reply =
+            group.process->request(gaugesRequest(RunnerRequest::Start, restart, variables_));
         if (!reply) {
             blame(group, std::nullopt, reports);
             continue;
@@ -177,7 +178,8 @@ void RunnerPool::blame(Group& group, std::optional<GaugeId> subject, std::vector
 
 void RunnerPool::distrust(const std::string& name, const std::string& why, std::vector<GaugeReport>& reports) {
     Group& group = groups_.at(name);
-    for (const GaugeId id : group.members) stop(id, members_.at(id).file.string() + ": the runner process " + why, reports);
+    for (const GaugeId id : group.members)
+        stop(id, members_.at(id).file.string() + ": the runner process " + why, reports);
     group.process.reset();
 }
 
@@ -219,7 +221,8 @@ Loaded RunnerPool::load(const fs::path& file, const fs::path& libraryDir) {
     group.members.push_back(id);
     std::vector<GaugeReport> reports;
     const std::vector<fs::path> reads = readsOf(file, libraryDir);
-    if (group.process != nullptr && !std::ranges::all_of(reads, [&](const fs::path& f) { return contains(group.reads, f); }))
+    if (group.process != nullptr &&
+        !std::ranges::all_of(reads, [&](const fs::path& f) { return contains(group.reads, f); }))
         group.process.reset();  // a new folder to read
     if (group.process == nullptr)
         runner(name, reports);  // which loads every member, this one too
@@ -239,7 +242,8 @@ std::vector<GaugeReport> RunnerPool::start(const std::vector<GaugeId>& gauges, c
     }
     std::vector<GaugeReport> reports;
     for (const auto& [group, ids] : byGroup) {
-        if (const std::optional<std::string> reply = ask(group, gaugesRequest(RunnerRequest::Start, ids, variables), reports)) {
+        if (const std::optional<std::string> reply =
+                ask(group, gaugesRequest(RunnerRequest::Start, ids, variables), reports)) {
             for (GaugeReport& report : readReports(*reply, group)) reports.push_back(std::move(report));
         } else {
             runner(group, reports);  // the others start afresh in a new runner

@@ -166,7 +166,8 @@ RunnerProcess::RunnerProcess(const RunnerLaunch& launch, std::chrono::millisecon
         // Its own session: Ctrl-C at the terminal is for the workbench, which stops its runners itself.
         setsid();
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int moved[3] = {fcntl(sockets[1], F_DUPFD, 10), fcntl(markFd, F_DUPFD, 10), fcntl(filter[0], F_DUPFD, 10)};
+        const int moved[3] = {fcntl(sockets[1], F_DUPFD, 10), fcntl(markFd, F_DUPFD, 10),
+                              fcntl(filter[0], F_DUPFD, 10)};
         dup2(moved[0], kRequestFd);
         dup2(moved[1], kMarkFd);
         dup2(moved[2], kFilterFd);

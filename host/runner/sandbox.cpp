@@ -198,7 +198,8 @@ std::string seccompProgram(bool allowStart) {
 bool installSeccompFilter() {
     std::vector<sock_filter> program = filter(false);
     const sock_fprog compiled{static_cast<unsigned short>(program.size()), program.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &compiled) == 0;
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &compiled) == 0;
 }
 
 std::optional<std::string> sandboxMissing() {

@@ -154,7 +154,8 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
         {"render " + rpm + " --set mp1=fast -o x.png", 2, "'fast' is not a value for mp1 (a number in inHg"},
         {"render " + rpm + " --set xpdr=1280 -o x.png", 2, "'1280' is not a value for xpdr (four digits 0 to 7"},
         // A variable nothing on the gauge reads, and what it does read.
-        {"render " + rpm + " --set 99999=5 -o x.png", 2, "99999=5: nothing here reads 99999; the variables read are: rpm1"},
+        {"render " + rpm + " --set 99999=5 -o x.png", 2,
+         "99999=5: nothing here reads 99999; the variables read are: rpm1"},
         {"render " + gauge("vorn_RPM_2") + " --set 700=1500 -o x.png", 2,
          "nothing here reads 700 rpm1; the variables read are: rpm2"},
         {"render " + rpm + " --ticks 0 -o x.png", 2, "--ticks must be 1 to 64800"},
@@ -175,7 +176,8 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
          "wide.cfg:2: gauge00=qelt_bat_mstr!qelt_bat_mstr, 0, 0, 32768, 32768: width 32768 is beyond the limit"},
         {config("windows.cfg", "[Window00]\nsize_mm=32768,32768\n"), 1,
          "windows.cfg:2: size_mm=32768,32768: width 32768 is beyond the limit of 16384 pixels"},
-        {config("crowded.cfg", "[Window00]\n" + thousands), 1, "crowded.cfg:1002: gauge1000: more than 1000 gauges in all"},
+        {config("crowded.cfg", "[Window00]\n" + thousands), 1,
+         "crowded.cfg:1002: gauge1000: more than 1000 gauges in all"},
         {"render " + rpm + " --scenario outside.json -o x.png", 1,
          "outside.json: step 1: \"render\" takes the name of the PNG file to write inside the scenario's folder"},
         {"render " + rpm + " --scenario upward.json -o x.png", 1, "upward.json: step 2: \"render\" takes the name"},
@@ -195,8 +197,9 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
          "vorn_RPM1.gau: cannot read: no such file (did you mean vorn_RPM_1.gau"},
         {"render " + shellWord(fs::path(kGauges) / "vorn_RPM_1") + " -o x.png", 1,
          "vorn_RPM_1: cannot read: no such file (did you mean vorn_RPM_1.gau?)"},
-        {"render " + rpm + " --set RPM1=1 -o x.png", 2, "'RPM1' is not a variable (a name from `panelhost vars`, or a "
-                                                       "token number) (did you mean rpm1"},
+        {"render " + rpm + " --set RPM1=1 -o x.png", 2,
+         "'RPM1' is not a variable (a name from `panelhost vars`, or a "
+         "token number) (did you mean rpm1"},
         {"render " + rpm + " --set mp1=30inhg -o x.png", 2, "(a number in inHg, or 12psf) (did you mean 30inHg?)"},
         {"render " + rpm + " --set flaps.down=1 -o x.png", 2, "'flaps.down' is a key event, not a variable"},
         {"click " + gauge("PropOSKflaps") + " flaps.dwn", 2,

@@ -38,9 +38,10 @@ protected:
         std::string config = "[Window00]\ngauge00=qelt_bat_mstr!qelt_bat_mstr, 0, 0\n";
         fs::copy_file(test::gaugePath("qelt_bat_mstr"), dir / "qelt_bat_mstr.gau");
         for (std::size_t i = 0; i < gauges.size(); ++i) {
-            fs::copy_file(fs::path(FIXTURE_DIR) / (std::string(gauges[i]) + ".gau"), dir / (std::string(gauges[i]) + ".gau"));
-            config += "gauge0" + std::to_string(i + 1) + "=" + gauges[i] + "!" + gauges[i] + ", " + std::to_string(90 * (i + 1)) +
-                      ", 0\n";
+            fs::copy_file(fs::path(FIXTURE_DIR) / (std::string(gauges[i]) + ".gau"),
+                          dir / (std::string(gauges[i]) + ".gau"));
+            config += "gauge0" + std::to_string(i + 1) + "=" + gauges[i] + "!" + gauges[i] + ", " +
+                      std::to_string(90 * (i + 1)) + ", 0\n";
         }
         std::ofstream(dir / "panel.cfg") << config;
         fs::remove(kOutsideFile);
@@ -69,7 +70,8 @@ TEST_F(Hostile, EachIsReportedByNameAndTheRestIsDrawnUnderEveryIsolation) {
                           " -o panel.png");
         EXPECT_EQ(r.status, 1);
         for (const HostileGauge& h : kHostile)
-            EXPECT_TRUE(std::regex_search(r.err, std::regex(std::string(h.gauge) + "\\.gau: .*" + h.reported))) << r.err;
+            EXPECT_TRUE(std::regex_search(r.err, std::regex(std::string(h.gauge) + "\\.gau: .*" + h.reported)))
+                << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), std::ptrdiff_t(std::size(kHostile))) << r.err;
         // The battery master under its window's title, as alone.
         const host::Image picture = readPng(dir / "panel.png");

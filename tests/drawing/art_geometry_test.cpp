@@ -109,7 +109,8 @@ TEST(Drums, AtAWholeValueTheWindowShowsThatFigureWholeAndCentredAndNothingElse) 
                 const Pixel ground = groundOf(strip);
                 const Rows ink = inkRows(strip, 0, 0, strip.width, int(std::lround(figure * cell)),
                                          int(std::lround((figure + 1) * cell)), ground);
-                const Rows seen = inkRows(picture, element->posX, element->posY, window.width, 0, window.height, ground);
+                const Rows seen =
+                    inkRows(picture, element->posX, element->posY, window.width, 0, window.height, ground);
                 ASSERT_GE(ink.first, 0) << "an empty cell";
                 ASSERT_GE(seen.first, 0) << "an empty window";
                 // Just the figure's own rows: a sliver of a neighbour would widen them.
@@ -226,7 +227,8 @@ TEST(Needles, TheEngineDialsShipOneNeedlePictureByteForByte) {
     for (const char* name : kSharedNeedleGauges) {
         const auto gauge = test::load(name);
         EXPECT_EQ(onlyNeedle(*gauge).header.bitmapId, 0x1100u) << name;
-        EXPECT_TRUE(resourceOf(*gauge) == picture) << name << ": another needle picture than " << kSharedNeedleGauges[0];
+        EXPECT_TRUE(resourceOf(*gauge) == picture)
+            << name << ": another needle picture than " << kSharedNeedleGauges[0];
     }
 
     // The pivots the descriptions give, whatever the records say.

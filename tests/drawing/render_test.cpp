@@ -215,7 +215,8 @@ TEST(Strips, ShiftFollowsTheRangeAndClamps) {
         {5, 0, 11, 28, 28, 0},   {50, 0, 100, 479, 80, 200}, {5, 0, 9, 20, 37, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(host::stripShift(host::stripFraction(c.value, c.min, c.max), c.strip, c.window), c.shift) << c.value << " of " << c.max;
+        EXPECT_EQ(host::stripShift(host::stripFraction(c.value, c.min, c.max), c.strip, c.window), c.shift)
+            << c.value << " of " << c.max;
 }
 
 struct Axes {

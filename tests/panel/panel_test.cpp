@@ -217,7 +217,8 @@ TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
     const fs::path dir = fs::temp_directory_path() / ("panel-problems-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    for (const char* name : {"qelt_bat_mstr", "vorn_RPM_1"}) fs::copy_file(test::gaugePath(name), dir / (std::string(name) + ".gau"));
+    for (const char* name : {"qelt_bat_mstr", "vorn_RPM_1"})
+        fs::copy_file(test::gaugePath(name), dir / (std::string(name) + ".gau"));
     for (const char* name : {"broken_null_read", "broken_endless_update"})
         fs::copy_file(fs::path(FIXTURE_DIR) / (std::string(name) + ".gau"), dir / (std::string(name) + ".gau"));
     host::runnerSettings().watchdog = std::chrono::milliseconds(200);

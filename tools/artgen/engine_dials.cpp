@@ -62,7 +62,8 @@ Image plate(const Scale& scale, const std::function<void(cairo_t*, const Scale&)
 }
 
 Image rpmPlate() {
-    const Scale scale(posX, posY, {{219, 92, 500}, {220, 165, 1000}, {168, 219, 1500}, {89, 219, 2000}, {26, 136, 2700}});
+    const Scale scale(posX, posY,
+                      {{219, 92, 500}, {220, 165, 1000}, {168, 219, 1500}, {89, 219, 2000}, {26, 136, 2700}});
     return plate(scale, [](cairo_t* cr, const Scale& s) {
         rangeArc(cr, s, 1400, 2300, arcInner, arcOuter, house::green);
         rangeArc(cr, s, 2300, 2600, arcInner, arcOuter, house::amber);
