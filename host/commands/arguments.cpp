@@ -16,7 +16,7 @@ namespace host {
 namespace {
 
 constexpr int kMaxTicks = 3600 * kTicksPerSecond;
-constexpr std::string_view kFlags[] = {"--run", "--json", "--areas", "--strict", "--no-sandbox", "--each"};
+constexpr std::string_view kFlags[] = {"--run", "--json", "--areas", "--strict", "--no-sandbox", "--each", "--edit"};
 
 void applyWatchdog(std::string_view value) {
     double seconds = NAN;

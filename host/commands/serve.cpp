@@ -15,7 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "panelhost serve [--panel FILE | <gauges dir | dist dir | file.gau>] [--port N] [--bind ADDR] [--states DIR]";
+    "panelhost serve [--panel FILE | <gauges dir | dist dir | file.gau>] [--edit] [--port N] [--bind ADDR] [--states DIR]";
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -32,6 +32,7 @@ std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
         {"/", {"text/html; charset=utf-8", readFile(page / "index.html")}},
         {"/app.js", {"text/javascript; charset=utf-8", readFile(page / "app.js")}},
         {"/style.css", {"text/css; charset=utf-8", readFile(page / "style.css")}},
+        {"/editor.js", {"text/javascript; charset=utf-8", readFile(page / "editor.js")}},
     };
     // The deice panel's click, where its PlaySoundA finds it: from the working directory.
     std::error_code error;
@@ -41,7 +42,8 @@ std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("serve", args, "--panel --gauges --states --port --bind --watchdog --isolate --no-sandbox");
+    const Arguments a =
+        parseArguments("serve", args, "--panel --gauges --states --port --bind --watchdog --isolate --no-sandbox --edit");
     expectPositional(a, 0, 1, kUsage);
     std::optional<std::string> target = a.positional.empty() ? std::nullopt : std::optional(a.positional[0]);
     std::optional<std::string> config = a.value("--panel");
@@ -49,13 +51,23 @@ int run(std::span<char*> args) {
     if (!config && !target) throw UsageError("name --panel FILE or a gauges folder (see panelhost serve --help)");
 
     LivePanel::PanelMaker makePanel;
+    std::unique_ptr<LayoutEditor> editor;
     fs::path statesDir;
     if (config || target->ends_with(".cfg")) {
         const fs::path file = configFile(config.value_or(*target));
-        const PanelConfig parsed = readPanelConfig(file);
-        makePanel = [parsed, folders = gaugesFolders(a)] { return std::make_unique<Panel>(parsed, folders); };
+        if (a.flag("--edit")) {
+            // The panel is made from the layout as edited.
+            editor = std::make_unique<LayoutEditor>(file, gaugesFolders(a));
+            makePanel = [&editor = *editor, folders = gaugesFolders(a)] {
+                return std::make_unique<Panel>(editor.config(), folders);
+            };
+        } else {
+            const PanelConfig parsed = readPanelConfig(file);
+            makePanel = [parsed, folders = gaugesFolders(a)] { return std::make_unique<Panel>(parsed, folders); };
+        }
         statesDir = file.parent_path() / "states";
     } else {
+        if (a.flag("--edit")) throw UsageError("--edit edits a panel.cfg: name it with --panel FILE");
         const std::vector<fs::path> files = gaugeFiles({*target});
         if (files.size() == 1) {
             makePanel = [file = files.front()] { return std::make_unique<Panel>(file); };
@@ -74,6 +86,7 @@ int run(std::span<char*> args) {
 
     ServeOptions options;
     options.files = pageFiles();
+    options.editor = editor.get();
     if (const auto bind = a.value("--bind")) options.bind = *bind;
     if (const auto port = a.value("--port")) {
         options.port = wholeNumber(*port, "--port");
@@ -99,6 +112,9 @@ const Command kServe{
         "  --panel FILE      the panel.cfg to serve (default: the bundle's own panel.cfg); its libraries come\n"
         "                    from the gauges folder beside it, or --gauges DIR\n"
         "  <gauges>          or a gauges folder, bundle folder or one .gau file, laid out as the sample panel\n"
+        "  --edit            the page edits the layout: gauges moved, resized, added and removed while the\n"
+        "                    panel runs, and saved to the panel.cfg as its author wrote it (the old file kept\n"
+        "                    as panel.cfg.bak at the first save)\n"
         "  --port N          the port (default 8018; 0 takes any free port)\n"
         "  --bind ADDR       the address to listen on (default 127.0.0.1: this machine only)\n"
         "  --states DIR      the named states offered (default: states/ beside the panel.cfg)\n" +

@@ -169,6 +169,12 @@ void Watcher::close() {
 LivePanel::LivePanel(PanelMaker makePanel, std::vector<NamedState> states)
     : makePanel_(std::move(makePanel)), states_(std::move(states)) {
     rebuild();
+    learnLibraries();
+}
+
+LivePanel::~LivePanel() { stop(); }
+
+void LivePanel::learnLibraries() {
     for (const PlacedGauge& placed : panel_->gauges()) {
         if (std::ranges::find(libraries_, placed.file) == libraries_.end()) libraries_.push_back(placed.file);
         // Which key event each area sends, found once on a fresh load of each library.
@@ -183,8 +189,6 @@ LivePanel::LivePanel(PanelMaker makePanel, std::vector<NamedState> states)
         }
     }
 }
-
-LivePanel::~LivePanel() { stop(); }
 
 void LivePanel::rebuild() {
     panel_ = makePanel_();
@@ -294,13 +298,43 @@ std::shared_ptr<Watcher> LivePanel::watch() {
         watcher->close();
         return watcher;
     }
+    // A page that asked for the panel before it was laid out anew learns of it before what its gauges show.
+    if (layouts_ > 0) watcher->push(json{{"type", "panel"}, {"panel", description()}, {"kept", nullptr}}.dump());
     for (const std::string& message : changes({}, true, true)) watcher->push(message);
     watchers_.push_back(watcher);
     return watcher;
 }
 
+int LivePanel::relayout(const std::function<Relaid(Panel&)>& edit) {
+    std::lock_guard lock(mutex_);
+    const Relaid relaid = edit(*panel_);
+    // The pages hold what was sent of each gauge kept; a gauge loaded afresh is sent whole.
+    std::vector<Scene> scenes;
+    std::vector<std::string> problems;
+    json kept = json::array();
+    for (std::size_t i = 0; i < panel_->gauges().size(); ++i) {
+        const auto from = i < relaid.kept.size() ? relaid.kept[i] : std::nullopt;
+        scenes.push_back(from ? sentScenes_.at(*from) : Scene{});
+        problems.push_back(from ? sentProblems_.at(*from) : std::string());
+        kept.push_back(from ? json(*from) : json(nullptr));
+    }
+    sentScenes_ = std::move(scenes);
+    sentProblems_ = std::move(problems);
+    learnLibraries();
+    ++layouts_;
+    std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1 || w->closed(); });
+    const std::string message = json{{"type", "panel"}, {"panel", description()}, {"kept", kept}}.dump();
+    for (const auto& watcher : watchers_) watcher->push(message);
+    publish({{relaid.said}});
+    return layouts_;
+}
+
 json LivePanel::describe() {
     std::lock_guard lock(mutex_);
+    return description();
+}
+
+json LivePanel::description() {
     json libraries = json::array();
     for (const std::filesystem::path& file : libraries_) {
         const auto placed = std::ranges::find(panel_->gauges(), file, &PlacedGauge::file);
@@ -325,6 +359,8 @@ json LivePanel::describe() {
         const auto library = std::ranges::find(libraries_, g.file) - libraries_.begin();
         gauges.push_back({{"name", g.name},
                           {"box", {g.x, g.y, g.width, g.height}},
+                          {"sheet", g.sheet},
+                          {"placed", {g.placed.x, g.placed.y, g.placed.width, g.placed.height}},
                           {"face", {g.faceWidth(), g.faceHeight()}},
                           {"library", g.art != nullptr ? json(library) : json(nullptr)},
                           {"areas", areas},
@@ -357,6 +393,7 @@ json LivePanel::describe() {
         sheets.push_back({{"section", sheet.section},
                           {"title", sheet.title},
                           {"box", {place.x, place.y, sheet.background.width, sheet.background.height}},
+                          {"design", {sheet.design.width, sheet.design.height}},
                           {"texture", sheet.texture},
                           {"visible", sheet.visible}});
     }
@@ -367,6 +404,7 @@ json LivePanel::describe() {
             {"variables", variables},
             {"states", states},
             {"ticksPerSecond", kTicksPerSecond},
+            {"layout", layouts_},
             {"status", status()}};
 }
 

@@ -60,6 +60,14 @@ struct LogEntry {
     std::string kind = {};  // "stopped" or "error" for the page to mark
 };
 
+// What an edit of the layout did to the panel (Panel::relayout): for each gauge
+// now placed, the gauge it was, or nothing where one was loaded afresh; and one
+// line for the log.
+struct Relaid {
+    std::vector<std::optional<std::size_t>> kept;
+    std::string said;
+};
+
 // Which picture of a bitmap the page asks for: as it is (the face), with pure
 // black transparent (every other element), or a window's opening or its index
 // line (a strip shows through the opening, under the line).
@@ -93,6 +101,10 @@ public:
     // A new watcher, whose first messages show everything as it is now.
     std::shared_ptr<Watcher> watch();
 
+    // The panel laid out anew by `edit`, under the panel's lock; the variables stay. Every page is told the
+    // panel anew ({"type": "panel"}, numbered: the number returned), then what its new gauges show.
+    int relayout(const std::function<Relaid(Panel&)>& edit);
+
 private:
     void runClock();
     nlohmann::ordered_json status() const;
@@ -100,6 +112,8 @@ private:
     void publish(std::vector<LogEntry> log, bool statusDue = true);
     std::vector<std::string> changes(std::vector<LogEntry> log, bool everything, bool statusDue);
     void rebuild();
+    void learnLibraries();
+    nlohmann::ordered_json description();
 
     PanelMaker makePanel_;
     std::vector<NamedState> states_;
@@ -117,6 +131,7 @@ private:
     bool playing_ = true;
     bool stopping_ = false;
     std::uint64_t ticks_ = 0;
+    int layouts_ = 0;  // how often the panel was laid out anew
     std::condition_variable clockWake_;
     std::thread clock_;
 };
