@@ -65,6 +65,14 @@ std::string_view lineOf(std::string_view text, int number) {
     return line;
 }
 
+// A line of the file as the page shows it: tabs as they are, what is not printable ASCII escaped.
+std::string shownLine(std::string_view line) {
+    constexpr std::size_t kLongest = 240;
+    std::string shown;
+    for (const char c : line.substr(0, kLongest)) shown += c == '\t' ? std::string(1, c) : printable({&c, 1});
+    return shown;
+}
+
 std::string shownBox(const GaugePlacement& g) {
     std::string shown = std::to_string(g.x) + ", " + std::to_string(g.y);
     if (g.width) shown += ", " + std::to_string(*g.width);
@@ -116,6 +124,11 @@ Relaid LayoutEditor::edit(Panel& panel, Step next, std::string said) {
     steps_.push_back(std::move(next));
     if (steps_.size() > kMostSteps) steps_.erase(steps_.begin());
     current_ = steps_.size() - 1;
+    return told(std::move(relaid));
+}
+
+Relaid LayoutEditor::told(Relaid relaid) const {
+    relaid.editing = stateNow();
     return relaid;
 }
 
@@ -133,7 +146,7 @@ Relaid LayoutEditor::move(Panel& panel, std::size_t gauge, const GaugeBox& box) 
     const std::string said = "layout: " + printable(placement.library) + " at " + shownBox(placement);
     // Put where it is: no step to undo.
     if (placement.x == was.x && placement.y == was.y && placement.width == was.width && placement.height == was.height)
-        return show(panel, next, said);
+        return told(show(panel, next, said));
     return edit(panel, std::move(next), said);
 }
 
@@ -179,7 +192,7 @@ Relaid LayoutEditor::undo(Panel& panel) {
     if (current_ == 0) throw BadRequest("nothing to undo");
     Relaid relaid = show(panel, steps_[current_ - 1], "layout: undone");
     --current_;
-    return relaid;
+    return told(std::move(relaid));
 }
 
 Relaid LayoutEditor::redo(Panel& panel) {
@@ -187,7 +200,7 @@ Relaid LayoutEditor::redo(Panel& panel) {
     if (current_ + 1 == steps_.size()) throw BadRequest("nothing to redo");
     Relaid relaid = show(panel, steps_[current_ + 1], "layout: redone");
     ++current_;
-    return relaid;
+    return told(std::move(relaid));
 }
 
 Relaid LayoutEditor::reload(Panel& panel) {
@@ -202,7 +215,7 @@ Relaid LayoutEditor::reload(Panel& panel) {
         current_ = 0;
         onDisk_ = edited_ = text_ = std::move(text);
         config_ = read_ = std::move(read);
-        return {{}, "layout: " + printable(file_.string()) + " read afresh"};
+        return told({{}, "layout: " + printable(file_.string()) + " read afresh"});
     } catch (const ConfigError& error) {
         throw BadRequest(error.what());
     }
@@ -231,10 +244,14 @@ std::string LayoutEditor::save() {
 
 json LayoutEditor::state() const {
     std::lock_guard lock(mutex_);
+    return stateNow();
+}
+
+json LayoutEditor::stateNow() const {
     json lines = json::array();
     for (const auto* kind : {&config_.windows, &config_.vcockpits})
         for (const PanelWindow& section : *kind)
-            for (const GaugePlacement& g : section.gauges) lines.push_back(printable(lineOf(edited_, g.line), 240));
+            for (const GaugePlacement& g : section.gauges) lines.push_back(shownLine(lineOf(edited_, g.line)));
     return {{"file", printable(file_.filename().string())},
             {"lines", lines},
             {"canUndo", current_ > 0},

@@ -80,6 +80,9 @@ private:
     // Lays the panel out as `next` places its gauges; commits nothing.
     Relaid show(Panel& panel, const Step& next, std::string said);
     Relaid edit(Panel& panel, Step next, std::string said);
+    // With what the pages show of the layout as it now is.
+    Relaid told(Relaid relaid) const;
+    nlohmann::ordered_json stateNow() const;
 
     std::filesystem::path file_;
     std::vector<std::filesystem::path> gaugesFolders_;

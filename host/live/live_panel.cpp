@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/drawing/png.h"
+#include "host/drawing/resample.h"
 #include "host/reader/bitmap_format.h"
 #include "host/reader/text.h"
 #include "host/panel/click_report.h"
@@ -323,7 +324,8 @@ int LivePanel::relayout(const std::function<Relaid(Panel&)>& edit) {
     learnLibraries();
     ++layouts_;
     std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1 || w->closed(); });
-    const std::string message = json{{"type", "panel"}, {"panel", description()}, {"kept", kept}}.dump();
+    const std::string message =
+        json{{"type", "panel"}, {"panel", description()}, {"kept", kept}, {"editing", relaid.editing}}.dump();
     for (const auto& watcher : watchers_) watcher->push(message);
     publish({{relaid.said}});
     return layouts_;
@@ -337,9 +339,10 @@ json LivePanel::describe() {
 json LivePanel::description() {
     json libraries = json::array();
     for (const std::filesystem::path& file : libraries_) {
+        // A library whose gauges were all taken off the panel keeps its number, with no bitmaps.
         const auto placed = std::ranges::find(panel_->gauges(), file, &PlacedGauge::file);
         json bitmaps = json::array();
-        if (placed->art != nullptr)
+        if (placed != panel_->gauges().end() && placed->art != nullptr)
             for (const Resource& resource : placed->art->file().resources())
                 if (resource.type == kBitmapResource) bitmaps.push_back(resource.id);
         libraries.push_back({{"file", file.filename().string()}, {"bitmaps", bitmaps}});
@@ -408,9 +411,11 @@ json LivePanel::description() {
             {"status", status()}};
 }
 
-std::optional<std::string> LivePanel::bitmap(std::size_t library, std::uint32_t id, BitmapPart part) {
+std::optional<std::string> LivePanel::bitmap(std::size_t library, std::uint32_t id, BitmapPart part,
+                                            std::optional<GaugeBox> at) {
     std::lock_guard lock(mutex_);
     if (library >= libraries_.size()) return std::nullopt;
+    if (at) return placedBitmap(library, id, part, *at);
     const auto key = std::make_tuple(library, id, part);
     if (const auto found = pngs_.find(key); found != pngs_.end()) return found->second;
     const auto placed = std::ranges::find(panel_->gauges(), libraries_[library], &PlacedGauge::file);
@@ -418,6 +423,32 @@ std::optional<std::string> LivePanel::bitmap(std::size_t library, std::uint32_t 
     try {
         const std::vector<char> png = encodePng(bitmapPart(placed->art->bitmap(id), part), PngSpeed::Small);
         return pngs_[key] = std::string(png.begin(), png.end());
+    } catch (const LoadError&) {
+        return std::nullopt;  // no such bitmap
+    }
+}
+
+std::optional<std::string> LivePanel::placedBitmap(std::size_t library, std::uint32_t id, BitmapPart part,
+                                                  const GaugeBox& placed) {
+    const auto there = std::ranges::find_if(panel_->gauges(), [&](const PlacedGauge& g) {
+        return g.file == libraries_[library] && g.art != nullptr && g.width == placed.width &&
+               g.height == placed.height &&
+               std::ranges::any_of(g.scene.layers, [&](const Layer& l) { return l.x == placed.x && l.y == placed.y; });
+    });
+    if (there == panel_->gauges().end() || (part != BitmapPart::Opaque && part != BitmapPart::Clear)) return std::nullopt;
+    try {
+        const GaugeArt& art = *there->art;
+        const bool opaque = part == BitmapPart::Opaque;
+        const Patch patch = resample(art.bitmap(id), opaque ? Transparency::Opaque : Transparency::BlackIsClear,
+                                     opaque ? Edges::Extend : Edges::Fade, placed.x, placed.y,
+                                     double(placed.width) / art.faceWidth(), double(placed.height) / art.faceHeight());
+        // As the host draws it: its cover is its alpha.
+        Image picture(placed.width, placed.height, Pixel{0, 0, 0, 0});
+        for (int y = std::max(0, patch.y); y < std::min(placed.height, patch.y + patch.image.height); ++y)
+            for (int x = std::max(0, patch.x); x < std::min(placed.width, patch.x + patch.image.width); ++x)
+                picture.at(x, y) = patch.image.at(x - patch.x, y - patch.y);
+        const std::vector<char> png = encodePng(picture, PngSpeed::Small);
+        return std::string(png.begin(), png.end());
     } catch (const LoadError&) {
         return std::nullopt;  // no such bitmap
     }

@@ -61,11 +61,12 @@ struct LogEntry {
 };
 
 // What an edit of the layout did to the panel (Panel::relayout): for each gauge
-// now placed, the gauge it was, or nothing where one was loaded afresh; and one
-// line for the log.
+// now placed, the gauge it was, or nothing where one was loaded afresh; one line
+// for the log; and what the pages show of the layout edited.
 struct Relaid {
     std::vector<std::optional<std::size_t>> kept;
     std::string said;
+    nlohmann::ordered_json editing = {};
 };
 
 // Which picture of a bitmap the page asks for: as it is (the face), with pure
@@ -88,8 +89,12 @@ public:
     // What the page needs to build itself: size, libraries and their bitmaps,
     // gauges with their places and areas, variables with units and ranges, named states.
     nlohmann::ordered_json describe();
-    // A bitmap of one of the panel's libraries as PNG; nothing when there is no such one.
-    std::optional<std::string> bitmap(std::size_t library, std::uint32_t id, BitmapPart part);
+    // A bitmap of one of the panel's libraries as PNG; nothing when there is no such one. With `at`, the
+    // face or an overlay (Opaque or Clear) as a gauge placed at another size than its face draws it: lying
+    // at face point (x, y), resampled onto a picture of the placed size; only at a size and point where a
+    // gauge of the library is placed and shows a layer.
+    std::optional<std::string> bitmap(std::size_t library, std::uint32_t id, BitmapPart part,
+                                      std::optional<GaugeBox> at = std::nullopt);
     // A window's or virtual cockpit's sheet before its gauges (its colour and background) as PNG.
     std::optional<std::string> sheet(std::size_t index);
     // Every request answers with what it did; what changed goes to the watchers.
@@ -113,6 +118,8 @@ private:
     std::vector<std::string> changes(std::vector<LogEntry> log, bool everything, bool statusDue);
     void rebuild();
     void learnLibraries();
+    std::optional<std::string> placedBitmap(std::size_t library, std::uint32_t id, BitmapPart part,
+                                            const GaugeBox& placed);
     nlohmann::ordered_json description();
 
     PanelMaker makePanel_;

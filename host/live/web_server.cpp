@@ -431,18 +431,29 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
         // The page asks for the click sound only where there is one.
         if (options.files.contains("/sound/click.wav")) described["sound"] = "/sound/click.wav";
         described["editable"] = options.editor != nullptr;
+        if (options.editor != nullptr) described["editing"] = options.editor->state();
         answer(response, 200, described);
     }));
-    // /api/bitmap?library=0&id=256&part=clear (or opaque, opening, overlay)
+    // /api/bitmap?library=0&id=256&part=clear (or opaque, opening, overlay);
+    // ...&x=12&y=40&width=150&height=150: as a gauge placed at that size draws it at that face point.
     server.Get("/api/bitmap", answering(deadlines, [&](const httplib::Request& request, httplib::Response& response) {
         std::size_t library = 0;
         std::uint32_t id = 0;
         const std::string libraryText = request.get_param_value("library"), idText = request.get_param_value("id");
         const auto readLibrary = std::from_chars(libraryText.data(), libraryText.data() + libraryText.size(), library);
         const auto readId = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+        GaugeBox placed;
+        const std::pair<const char*, int*> fields[] = {
+            {"x", &placed.x}, {"y", &placed.y}, {"width", &placed.width}, {"height", &placed.height}};
+        bool readPlace = request.has_param("width");
+        for (const auto& [name, field] : fields) {
+            const std::string text = request.get_param_value(name);
+            readPlace = readPlace && std::from_chars(text.data(), text.data() + text.size(), *field).ec == std::errc();
+        }
         const std::optional<std::string> png =
-            readLibrary.ec == std::errc() && readId.ec == std::errc()
-                ? panel.bitmap(library, id, bitmapPart(request.get_param_value("part")))
+            readLibrary.ec == std::errc() && readId.ec == std::errc() && (readPlace || !request.has_param("width"))
+                ? panel.bitmap(library, id, bitmapPart(request.get_param_value("part")),
+                               readPlace ? std::optional(placed) : std::nullopt)
                 : std::nullopt;
         if (!png) return error(response, 404, "no such bitmap");
         response.set_content(*png, "image/png");

@@ -41,27 +41,59 @@ function loadImage(url) {
   if (!images.has(url)) {
     const image = new Image();
     image.src = url;
+    // Drawn over the whole gauge: a face or overlay as the host draws it at the gauge's placed size.
+    image.placed = url.includes("&width=");
     images.set(url, image.decode().then(() => image, () => null));
   }
   return images.get(url);
 }
 
-// The pictures a gauge's layers need, loaded before it is drawn: nothing half-loaded is ever shown.
-function urlsOf(gauge, layers) {
-  const urls = [];
-  layers.forEach((layer, i) => {
-    if (i === 0) urls.push(bitmapUrl(gauge, layer.bitmap, "opaque"));
-    else urls.push(bitmapUrl(gauge, layer.bitmap, "clear"));
-    if (layer.kind === kLayer.strip) {
-      urls.push(bitmapUrl(gauge, layer.window, "opening"), bitmapUrl(gauge, layer.window, "overlay"));
-    }
-  });
-  return urls;
+// Where a layer's picture comes from, and the key it is kept by (its bitmap as the file has it). A gauge
+// placed at another size than its face gets its face and overlays as the host resamples them to that size,
+// so that it looks as panelhost render draws it; needles and strips turn and shift, and are drawn scaled.
+function layerPicture(gauge, layer, part) {
+  const key = bitmapUrl(gauge, layer.bitmap, part);
+  const [, , width, height] = gauge.box;
+  const scaled = width !== gauge.face[0] || height !== gauge.face[1];
+  const resampled = scaled && (part === "opaque" || layer.kind === kLayer.static || layer.kind === kLayer.icon);
+  return { key, url: resampled ? `${key}&x=${layer.x}&y=${layer.y}&width=${width}&height=${height}` : key };
 }
 
-async function ready(urls) {
-  const loaded = await Promise.all(urls.map(loadImage));
-  return new Map(urls.map((url, i) => [url, loaded[i]]));
+// The pictures a gauge's layers need, loaded before it is drawn: nothing half-loaded is ever shown.
+function picturesOf(gauge, layers) {
+  const wanted = [];
+  layers.forEach((layer, i) => {
+    wanted.push(layerPicture(gauge, layer, i === 0 ? "opaque" : "clear"));
+    if (layer.kind === kLayer.strip) {
+      for (const part of ["opening", "overlay"]) {
+        const key = bitmapUrl(gauge, layer.window, part);
+        wanted.push({ key, url: key });
+      }
+    }
+  });
+  return wanted;
+}
+
+async function ready(wanted) {
+  const loaded = await Promise.all(wanted.map(({ url }) => loadImage(url)));
+  return new Map(wanted.map(({ key }, i) => [key, loaded[i]]));
+}
+
+function isLoaded(pictures, { key, url }) {
+  return pictures.get(key)?.src === new URL(url, location.href).href;
+}
+
+// What of a gauge's pictures is not as it is now placed (resized, or an icon's new frame) is loaded;
+// meanwhile what there is is drawn, stretched to its place.
+async function refreshPictures(index) {
+  const scene = scenes[index];
+  if (!scene?.pictures) return;
+  const stale = picturesOf(panel.gauges[index], scene.layers).filter((wanted) => !isLoaded(scene.pictures, wanted));
+  if (stale.length === 0) return;
+  const fresh = await ready(stale);
+  if (scenes[index] !== scene) return;
+  for (const [key, image] of fresh) scene.pictures.set(key, image);
+  queueDraw();
 }
 
 // Drawing.
@@ -111,9 +143,10 @@ function drawStrip(context, gauge, layer, pictures) {
 // One gauge in face pixels; the context's transform places and scales it.
 function drawLayers(context, gauge, layers, pictures, now) {
   layers.forEach((layer, i) => {
+    const [faceWidth, faceHeight] = gauge.face;
     if (i === 0) {
       const face = pictures.get(bitmapUrl(gauge, layer.bitmap, "opaque"));
-      if (face) context.drawImage(face, 0, 0);
+      if (face) context.drawImage(face, 0, 0, faceWidth, faceHeight);
       return;
     }
     if (layer.kind === kLayer.strip) return drawStrip(context, gauge, layer, pictures);
@@ -126,14 +159,16 @@ function drawLayers(context, gauge, layers, pictures, now) {
       context.rotate(shownAngle(layer, now));
       context.drawImage(picture, -layer.pivotX - 0.5, -layer.pivotY - 0.5);
       context.restore();
+    } else if (picture.placed) {
+      context.drawImage(picture, 0, 0, faceWidth, faceHeight);
     } else {
       context.drawImage(picture, layer.x, layer.y);
     }
   });
 }
 
-function gaugeTransform(context, gauge, scale, originX = 0, originY = 0) {
-  const [x, y, width, height] = gauge.box;
+function gaugeTransform(context, gauge, scale, originX = 0, originY = 0, box = gauge.box) {
+  const [x, y, width, height] = box;
   const [faceWidth, faceHeight] = gauge.face;
   context.setTransform((scale * width) / faceWidth, 0, 0, (scale * height) / faceHeight, scale * (x - originX), scale * (y - originY));
 }
@@ -142,14 +177,20 @@ function moving(now) {
   return scenes.some((scene) => scene?.layers.some((layer) => layer.from !== null && now - layer.since < tickMs));
 }
 
+// Whether a gauge lies on a pane: the window or virtual cockpit its section is, whatever part of it lies
+// outside; a panel of no windows is one pane.
+function onPane(gauge, paneIndex) {
+  return panel.sheets.length === 0 || gauge.sheet === paneIndex;
+}
+
 // Each pane shows its sheet (colour and background) and the gauges placed on it.
 function drawPanes() {
   drawQueued = false;
   const now = performance.now();
   const scale = zoom * devicePixelRatio;
-  for (const pane of panes) {
-    if (!pane.shown) continue;
-    const [left, top, width, height] = pane.sheet.box;
+  panes.forEach((pane, paneIndex) => {
+    if (!pane.shown) return;
+    const [left, top] = pane.sheet.box;
     const context = pane.canvas.getContext("2d");
     context.setTransform(1, 0, 0, 1, 0, 0);
     context.fillStyle = kPanelColour;
@@ -160,22 +201,24 @@ function drawPanes() {
       context.drawImage(pane.background, 0, 0);
     }
     panel.gauges.forEach((gauge, i) => {
-      const [x, y] = gauge.box;
-      if (x < left || y < top || x >= left + width || y >= top + height) return;
+      if (!onPane(gauge, paneIndex)) return;
+      // While the layout is edited, a gauge shows where it is dragged.
+      const box = shownBox(i);
+      const [x, y, gw, gh] = box;
       const scene = scenes[i];
       if (scene?.pictures) {
-        gaugeTransform(context, gauge, scale, left, top);
+        gaugeTransform(context, gauge, scale, left, top, box);
         drawLayers(context, gauge, scene.layers, scene.pictures, now);
       }
       if (gauge.problem) {
-        const [, , gw, gh] = gauge.box;
         context.setTransform(scale, 0, 0, scale, scale * (x - left), scale * (y - top));
         context.strokeStyle = kStopped;
         context.lineWidth = 2;
         context.strokeRect(1, 1, gw - 2, gh - 2);
       }
     });
-  }
+    drawEditing(context, pane, paneIndex, scale);
+  });
   ++frames;
   if (moving(now)) queueDraw();
 }
@@ -188,7 +231,7 @@ function queueDraw() {
 
 // The panes: windows in one column, virtual cockpit textures in another beside it. A panel of no
 // windows (a lone gauge, the sample layout read from no file) is one pane of its own.
-function buildPanes() {
+function buildPanes(shown = new Map()) {
   const sheets = panel.sheets.length > 0 ? panel.sheets
     : [{ section: "", title: "", box: [0, 0, ...panel.size], texture: false, visible: true }];
   paneList.replaceChildren();
@@ -207,9 +250,9 @@ function buildPanes() {
     canvas.setAttribute("aria-label", sheet.title || "the panel");
     figure.append(...(sheet.title ? [caption] : []), canvas);
     columns[sheet.texture ? 1 : 0].append(figure);
-    const pane = { sheet, figure, canvas, background: null, shown: sheet.visible };
+    const pane = { sheet, figure, canvas, background: null, shown: shown.get(sheet.section) ?? sheet.visible };
     if (panel.sheets.length > 0) {
-      loadImage(`/api/sheet?index=${index}`).then((image) => {
+      loadImage(`/api/sheet?index=${index}&layout=${panel.layout}`).then((image) => {
         pane.background = image;
         queueDraw();
       });
@@ -228,7 +271,8 @@ function buildPanes() {
     }
     canvas.addEventListener("mousemove", (event) => showHover(event, pane));
     canvas.addEventListener("mouseleave", () => (hover.hidden = true));
-    canvas.addEventListener("click", (event) => clickPanel(event, pane).catch(() => {}));
+    canvas.addEventListener("mousedown", (event) => editing.on && startDrag(event, pane, index));
+    canvas.addEventListener("click", (event) => editing.on || clickPanel(event, pane).catch(() => {}));
     return pane;
   });
   document.getElementById("windows").hidden = panel.sheets.length === 0;
@@ -274,7 +318,7 @@ function zoomBy(factor) {
 async function showScene(gauge, layers) {
   const scene = { layers: layers.map(layerOf), pictures: null };
   scenes[gauge] = scene;
-  const pictures = await ready(urlsOf(panel.gauges[gauge], scene.layers));
+  const pictures = await ready(picturesOf(panel.gauges[gauge], scene.layers));
   if (scenes[gauge] !== scene) return;  // a newer one came meanwhile
   scene.pictures = pictures;
   queueDraw();
@@ -293,9 +337,9 @@ async function applyMoves(moves) {
       layer.angle = values[0] ?? 0;
     } else if (layer.kind === kLayer.icon) {
       layer.bitmap = values[0];
-      const url = bitmapUrl(panel.gauges[gauge], layer.bitmap, "clear");
-      if (scene.pictures && !scene.pictures.has(url))
-        waits.push(loadImage(url).then((image) => scene.pictures.set(url, image)));
+      const wanted = layerPicture(panel.gauges[gauge], layer, "clear");
+      if (scene.pictures && !isLoaded(scene.pictures, wanted))
+        waits.push(loadImage(wanted.url).then((image) => scene.pictures.set(wanted.key, image)));
     } else if (layer.kind === kLayer.strip) {
       [layer.shiftX, layer.shiftY] = [values[0] ?? 0, values[1] ?? 0];
     }
@@ -381,7 +425,7 @@ function under(point) {
 // The label follows the pointer.
 function showHover(event, pane) {
   const found = under(panelPoint(event, pane));
-  pane.canvas.style.cursor = found?.area ? found.area.cursor : "default";
+  pane.canvas.style.cursor = editing.on ? editCursor(event, pane) : found?.area ? found.area.cursor : "default";
   if (!found) {
     hover.hidden = true;
     return;
@@ -506,11 +550,32 @@ function showStatus(status) {
   queueDraw();
 }
 
+// The panel laid out anew: each gauge kept takes what it showed along; the panes are built again where
+// the windows changed, and the variables, which the gauges on the panel read.
+function relayOut(described, kept, editingState) {
+  if (described.layout <= panel.layout) return;
+  const before = scenes.splice(0);
+  described.gauges.forEach((_, i) => {
+    const from = kept?.[i];
+    if (from !== null && from !== undefined && before[from]) scenes[i] = before[from];
+  });
+  const sameSheets = JSON.stringify(described.sheets) === JSON.stringify(panel.sheets);
+  panel = { ...described, sound: panel.sound, editable: panel.editable, editing: panel.editing };
+  buildVariables();
+  if (sameSheets) panes.forEach((pane, i) => (pane.sheet = panel.sheets[i] ?? pane.sheet));
+  else buildPanes(new Map(panes.map((pane) => [pane.sheet.section, pane.shown])));
+  showStatus(panel.status);
+  applyZoom();
+  scenes.forEach((_, i) => refreshPictures(i));
+  relaidOut(kept, editingState);
+}
+
 function listen() {
   const events = new EventSource("/api/events");
   events.onmessage = (event) => {
     const message = JSON.parse(event.data);
-    if (message.type === "scenes") for (const { gauge, layers } of message.gauges) showScene(gauge, layers);
+    if (message.type === "panel") relayOut(message.panel, message.kept, message.editing);
+    else if (message.type === "scenes") for (const { gauge, layers } of message.gauges) showScene(gauge, layers);
     else if (message.type === "moves") applyMoves(message.moves);
     else if (message.type === "variables") message.values.forEach(showValue);
     else if (message.type === "log") message.entries.forEach((entry) => addLog(entry));
@@ -521,7 +586,11 @@ function listen() {
 
 // Keys: P pauses or plays, S steps, R resets, + and - zoom, 0 fits; arrows move the focused control.
 function onKey(event) {
-  if (event.target instanceof HTMLInputElement && event.target.type === "text") return;
+  if (event.target instanceof HTMLInputElement && ["text", "number"].includes(event.target.type)) return;
+  if (editing.on && editKey(event)) {
+    event.preventDefault();
+    return;
+  }
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   const actions = {
     p: () => post("/api/control", { action: playing ? "pause" : "play" }),
@@ -560,15 +629,17 @@ async function start() {
   document.getElementById("zoom-in").addEventListener("click", () => zoomBy(1.25));
   document.getElementById("zoom-out").addEventListener("click", () => zoomBy(0.8));
   document.getElementById("zoom-fit").addEventListener("click", () => ((fitting = true), applyZoom()));
+  if (panel.editable) setUpEditing();
   listen();
 }
 
 // Where a gauge's own pixel lies on the screen, for tests that click it.
 function pointOf(name, gaugeX, gaugeY) {
-  const gauge = panel.gauges.find((g) => g.name === name);
+  const index = panel.gauges.findIndex((g) => g.name === name);
+  const gauge = panel.gauges[index];
   const [x, y, width, height] = gauge.box;
   const px = x + ((gaugeX + 0.5) * width) / gauge.face[0], py = y + ((gaugeY + 0.5) * height) / gauge.face[1];
-  const pane = panes.find(({ sheet: { box: [l, t, w, h] } }) => px >= l && py >= t && px < l + w && py < t + h);
+  const pane = panes.find((_, paneIndex) => onPane(gauge, paneIndex));
   const box = pane.canvas.getBoundingClientRect();
   return { x: box.left + (px - pane.sheet.box[0]) * zoom, y: box.top + (py - pane.sheet.box[1]) * zoom };
 }
@@ -576,6 +647,10 @@ function pointOf(name, gaugeX, gaugeY) {
 window.panelhost = {
   pictureOf,
   pointOf,
+  panel: () => panel,
+  editing: () => ({ on: editing.on, selected: editing.selected, guides: editing.guides, state: editing.state,
+                    dragged: editing.dragged.size }),
+  placed: (name) => placedBox(panel.gauges.findIndex((gauge) => gauge.name === name)),
   scenes,
   panes: () => panes,
   frames: () => frames,
