@@ -16,7 +16,8 @@ namespace host {
 namespace {
 
 constexpr int kMaxTicks = 3600 * kTicksPerSecond;
-constexpr std::string_view kFlags[] = {"--run", "--json", "--areas", "--strict", "--no-sandbox", "--each", "--watch"};
+constexpr std::string_view kFlags[] = {"--run",  "--json", "--areas", "--strict",
+                                       "--no-sandbox", "--each", "--watch", "--edit"};
 
 void applyWatchdog(std::string_view value) {
     double seconds = NAN;

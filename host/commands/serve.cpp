@@ -16,8 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "panelhost serve [--panel FILE | <gauges dir | dist dir | file.gau | gauge.toml>] [--watch] [--port N] "
-    "[--bind ADDR] [--states DIR]";
+    "panelhost serve [--panel FILE | <gauges dir | dist dir | file.gau | gauge.toml>] [--edit] [--watch] "
+    "[--port N] [--bind ADDR] [--states DIR]";
 
 // The files a description is made from: itself and what lies beside it (its pictures).
 std::vector<fs::path> descriptionFiles(const fs::path& description) {
@@ -44,6 +44,7 @@ std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
         {"/", {"text/html; charset=utf-8", readFile(page / "index.html")}},
         {"/app.js", {"text/javascript; charset=utf-8", readFile(page / "app.js")}},
         {"/style.css", {"text/css; charset=utf-8", readFile(page / "style.css")}},
+        {"/editor.js", {"text/javascript; charset=utf-8", readFile(page / "editor.js")}},
     };
     // The deice panel's click, where its PlaySoundA finds it: from the working directory.
     std::error_code error;
@@ -54,7 +55,7 @@ std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments(
-        "serve", args, "--panel --gauges --states --port --bind --watch --watchdog --isolate --no-sandbox");
+        "serve", args, "--panel --gauges --states --port --bind --watch --edit --watchdog --isolate --no-sandbox");
     expectPositional(a, 0, 1, kUsage);
     std::optional<std::string> target = a.positional.empty() ? std::nullopt : std::optional(a.positional[0]);
     std::optional<std::string> config = a.value("--panel");
@@ -63,16 +64,26 @@ int run(std::span<char*> args) {
 
     LivePanel::PanelMaker makePanel;
     LivePanel::Following following;
+    std::unique_ptr<LayoutEditor> editor;
     fs::path statesDir;
     if (config || target->ends_with(".cfg")) {
         const fs::path file = configFile(config.value_or(*target));
-        readPanelConfig(file);  // one line now for a configuration that cannot be read, not a failing page later
-        // Read afresh each time the panel is made: a reset, or a change on disk with --watch.
-        makePanel = [file, folders = gaugesFolders(a)] {
-            return std::make_unique<Panel>(readPanelConfig(file), folders);
-        };
+        if (a.flag("--edit")) {
+            // The panel is made from the layout as edited; the file on disk is the editor's to follow (a save
+            // over a file changed meanwhile is refused, and the page offers to read it afresh).
+            editor = std::make_unique<LayoutEditor>(file, gaugesFolders(a));
+            makePanel = [&editor = *editor, folders = gaugesFolders(a)] {
+                return std::make_unique<Panel>(editor.config(), folders);
+            };
+        } else {
+            readPanelConfig(file);  // one line now for a configuration that cannot be read, not a failing page later
+            // Read afresh each time the panel is made: a reset, or a change on disk with --watch.
+            makePanel = [file, folders = gaugesFolders(a)] {
+                return std::make_unique<Panel>(readPanelConfig(file), folders);
+            };
+            following.configuration = file;
+        }
         statesDir = file.parent_path() / "states";
-        following.configuration = file;
     } else if (target->ends_with(".toml")) {
         // A description is built into a folder of this run's own and served as it is rebuilt.
         const fs::path description = *target;
@@ -87,6 +98,7 @@ int run(std::span<char*> args) {
                  return again.error;
              }});
     } else {
+        if (a.flag("--edit")) throw UsageError("--edit edits a panel.cfg: name it with --panel FILE");
         const std::vector<fs::path> files = gaugeFiles({*target});
         if (files.size() == 1) {
             makePanel = [file = files.front()] { return std::make_unique<Panel>(file); };
@@ -106,6 +118,7 @@ int run(std::span<char*> args) {
 
     ServeOptions options;
     options.files = pageFiles();
+    options.editor = editor.get();
     if (const auto bind = a.value("--bind")) options.bind = *bind;
     if (const auto port = a.value("--port")) {
         options.port = wholeNumber(*port, "--port");
@@ -132,13 +145,17 @@ const Command kServe{
         "  --panel FILE      the panel.cfg to serve (default: the bundle's own panel.cfg); its libraries come\n"
         "                    from the gauges folder beside it, or --gauges DIR\n"
         "  <gauges>          or a gauges folder, bundle folder or one .gau file, laid out as the sample panel\n"
+        "  --edit            the page edits the layout: gauges moved, resized, added and removed while the\n"
+        "                    panel runs, and saved to the panel.cfg as its author wrote it (the old file kept\n"
+        "                    as panel.cfg.bak at the first save)\n"
         "  --port N          the port (default 8018; 0 takes any free port)\n"
         "  --bind ADDR       the address to listen on (default 127.0.0.1: this machine only)\n"
         "  --states DIR      the named states offered (default: states/ beside the panel.cfg)\n"
         "  --watch           follow the files on disk: a library the panel places, the panel.cfg or a named state\n"
         "                    that changes is taken within a second (a gauge loaded afresh in its place, the\n"
         "                    panel's variables kept), and a description (gauge.toml) is built again when it or a\n"
-        "                    picture beside it changes; what is refused or faults is said in the page's log\n" +
+        "                    picture beside it changes (with --edit, the panel.cfg is the page's: a save over a\n"
+        "                    file changed meanwhile is refused); what is refused or faults is said in the page's log\n" +
         std::string(kRunnerHelp) +
         "\n"
         "It answers only requests addressed to it by one of its own addresses, takes only small JSON bodies\n"

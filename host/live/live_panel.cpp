@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/drawing/png.h"
+#include "host/drawing/resample.h"
 #include "host/reader/bitmap_format.h"
 #include "host/reader/text.h"
 #include "host/panel/click_report.h"
@@ -172,8 +173,10 @@ LivePanel::LivePanel(PanelMaker makePanel, std::vector<NamedState> states)
     learnLibraries();
 }
 
+LivePanel::~LivePanel() { stop(); }
+
+// A library whose gauges were all taken off the panel keeps its number: the pages know its bitmaps by it.
 void LivePanel::learnLibraries() {
-    libraries_.clear();
     for (const PlacedGauge& placed : panel_->gauges()) {
         if (std::ranges::find(libraries_, placed.file) == libraries_.end()) libraries_.push_back(placed.file);
         // Which key event each area sends, found once on a fresh load of each library.
@@ -195,10 +198,9 @@ void LivePanel::learnLibraries() {
     }
 }
 
-LivePanel::~LivePanel() { stop(); }
-
 void LivePanel::publishAfresh(std::vector<LogEntry> log) {
-    std::vector<std::string> messages{json{{"type", "panel"}}.dump()};
+    ++layouts_;
+    std::vector<std::string> messages{json{{"type", "panel"}, {"panel", description()}, {"kept", nullptr}}.dump()};
     for (std::string& message : changes(std::move(log), true, true)) messages.push_back(std::move(message));
     // What the pages now show.
     sentScenes_.clear();
@@ -451,18 +453,50 @@ std::shared_ptr<Watcher> LivePanel::watch() {
         watcher->close();
         return watcher;
     }
+    // A page that asked for the panel before it was laid out anew learns of it before what its gauges show.
+    if (layouts_ > 0) watcher->push(json{{"type", "panel"}, {"panel", description()}, {"kept", nullptr}}.dump());
     for (const std::string& message : changes({}, true, true)) watcher->push(message);
     watchers_.push_back(watcher);
     return watcher;
 }
 
+int LivePanel::relayout(const std::function<Relaid(Panel&)>& edit) {
+    std::lock_guard lock(mutex_);
+    const Relaid relaid = edit(*panel_);
+    // The pages hold what was sent of each gauge kept; a gauge loaded afresh is sent whole.
+    std::vector<Scene> scenes;
+    std::vector<std::string> problems;
+    json kept = json::array();
+    for (std::size_t i = 0; i < panel_->gauges().size(); ++i) {
+        const auto from = i < relaid.kept.size() ? relaid.kept[i] : std::nullopt;
+        scenes.push_back(from ? sentScenes_.at(*from) : Scene{});
+        problems.push_back(from ? sentProblems_.at(*from) : std::string());
+        kept.push_back(from ? json(*from) : json(nullptr));
+    }
+    sentScenes_ = std::move(scenes);
+    sentProblems_ = std::move(problems);
+    learnLibraries();
+    ++layouts_;
+    std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1 || w->closed(); });
+    const std::string message =
+        json{{"type", "panel"}, {"panel", description()}, {"kept", kept}, {"editing", relaid.editing}}.dump();
+    for (const auto& watcher : watchers_) watcher->push(message);
+    publish({{relaid.said}});
+    return layouts_;
+}
+
 json LivePanel::describe() {
     std::lock_guard lock(mutex_);
+    return description();
+}
+
+json LivePanel::description() {
     json libraries = json::array();
     for (const std::filesystem::path& file : libraries_) {
+        // A library whose gauges were all taken off the panel keeps its number, with no bitmaps.
         const auto placed = std::ranges::find(panel_->gauges(), file, &PlacedGauge::file);
         json bitmaps = json::array();
-        if (placed->art != nullptr)
+        if (placed != panel_->gauges().end() && placed->art != nullptr)
             for (const Resource& resource : placed->art->file().resources())
                 if (resource.type == kBitmapResource) bitmaps.push_back(resource.id);
         libraries.push_back({{"file", file.filename().string()}, {"bitmaps", bitmaps}, {"version", versions_[file]}});
@@ -482,6 +516,8 @@ json LivePanel::describe() {
         const auto library = std::ranges::find(libraries_, g.file) - libraries_.begin();
         gauges.push_back({{"name", g.name},
                           {"box", {g.x, g.y, g.width, g.height}},
+                          {"sheet", g.sheet},
+                          {"placed", {g.placed.x, g.placed.y, g.placed.width, g.placed.height}},
                           {"face", {g.faceWidth(), g.faceHeight()}},
                           {"library", g.art != nullptr ? json(library) : json(nullptr)},
                           {"areas", areas},
@@ -514,6 +550,7 @@ json LivePanel::describe() {
         sheets.push_back({{"section", sheet.section},
                           {"title", sheet.title},
                           {"box", {place.x, place.y, sheet.background.width, sheet.background.height}},
+                          {"design", {sheet.design.width, sheet.design.height}},
                           {"texture", sheet.texture},
                           {"visible", sheet.visible}});
     }
@@ -524,12 +561,15 @@ json LivePanel::describe() {
             {"variables", variables},
             {"states", states},
             {"ticksPerSecond", kTicksPerSecond},
+            {"layout", layouts_},
             {"status", status()}};
 }
 
-std::optional<std::string> LivePanel::bitmap(std::size_t library, std::uint32_t id, BitmapPart part) {
+std::optional<std::string> LivePanel::bitmap(std::size_t library, std::uint32_t id, BitmapPart part,
+                                            std::optional<GaugeBox> at) {
     std::lock_guard lock(mutex_);
     if (library >= libraries_.size()) return std::nullopt;
+    if (at) return placedBitmap(library, id, part, *at);
     const auto key = std::make_tuple(library, id, part);
     if (const auto found = pngs_.find(key); found != pngs_.end()) return found->second;
     const auto placed = std::ranges::find(panel_->gauges(), libraries_[library], &PlacedGauge::file);
@@ -537,6 +577,32 @@ std::optional<std::string> LivePanel::bitmap(std::size_t library, std::uint32_t 
     try {
         const std::vector<char> png = encodePng(bitmapPart(placed->art->bitmap(id), part), PngSpeed::Small);
         return pngs_[key] = std::string(png.begin(), png.end());
+    } catch (const LoadError&) {
+        return std::nullopt;  // no such bitmap
+    }
+}
+
+std::optional<std::string> LivePanel::placedBitmap(std::size_t library, std::uint32_t id, BitmapPart part,
+                                                  const GaugeBox& placed) {
+    const auto there = std::ranges::find_if(panel_->gauges(), [&](const PlacedGauge& g) {
+        return g.file == libraries_[library] && g.art != nullptr && g.width == placed.width &&
+               g.height == placed.height &&
+               std::ranges::any_of(g.scene.layers, [&](const Layer& l) { return l.x == placed.x && l.y == placed.y; });
+    });
+    if (there == panel_->gauges().end() || (part != BitmapPart::Opaque && part != BitmapPart::Clear)) return std::nullopt;
+    try {
+        const GaugeArt& art = *there->art;
+        const bool opaque = part == BitmapPart::Opaque;
+        const Patch patch = resample(art.bitmap(id), opaque ? Transparency::Opaque : Transparency::BlackIsClear,
+                                     opaque ? Edges::Extend : Edges::Fade, placed.x, placed.y,
+                                     double(placed.width) / art.faceWidth(), double(placed.height) / art.faceHeight());
+        // As the host draws it: its cover is its alpha.
+        Image picture(placed.width, placed.height, Pixel{0, 0, 0, 0});
+        for (int y = std::max(0, patch.y); y < std::min(placed.height, patch.y + patch.image.height); ++y)
+            for (int x = std::max(0, patch.x); x < std::min(placed.width, patch.x + patch.image.width); ++x)
+                picture.at(x, y) = patch.image.at(x - patch.x, y - patch.y);
+        const std::vector<char> png = encodePng(picture, PngSpeed::Small);
+        return std::string(png.begin(), png.end());
     } catch (const LoadError&) {
         return std::nullopt;  // no such bitmap
     }

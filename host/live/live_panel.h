@@ -60,6 +60,15 @@ struct LogEntry {
     std::string kind = {};  // "stopped" or "error" for the page to mark
 };
 
+// What an edit of the layout did to the panel (Panel::relayout): for each gauge
+// now placed, the gauge it was, or nothing where one was loaded afresh; one line
+// for the log; and what the pages show of the layout edited.
+struct Relaid {
+    std::vector<std::optional<std::size_t>> kept;
+    std::string said;
+    nlohmann::ordered_json editing = {};
+};
+
 // Which picture of a bitmap the page asks for: as it is (the face), with pure
 // black transparent (every other element), or a window's opening or its index
 // line (a strip shows through the opening, under the line).
@@ -80,8 +89,12 @@ public:
     // What the page needs to build itself: size, libraries and their bitmaps,
     // gauges with their places and areas, variables with units and ranges, named states.
     nlohmann::ordered_json describe();
-    // A bitmap of one of the panel's libraries as PNG; nothing when there is no such one.
-    std::optional<std::string> bitmap(std::size_t library, std::uint32_t id, BitmapPart part);
+    // A bitmap of one of the panel's libraries as PNG; nothing when there is no such one. With `at`, the
+    // face or an overlay (Opaque or Clear) as a gauge placed at another size than its face draws it: lying
+    // at face point (x, y), resampled onto a picture of the placed size; only at a size and point where a
+    // gauge of the library is placed and shows a layer.
+    std::optional<std::string> bitmap(std::size_t library, std::uint32_t id, BitmapPart part,
+                                      std::optional<GaugeBox> at = std::nullopt);
     // A window's or virtual cockpit's sheet before its gauges (its colour and background) as PNG.
     std::optional<std::string> sheet(std::size_t index);
     // Every request answers with what it did; what changed goes to the watchers.
@@ -108,6 +121,10 @@ public:
     };
     void follow(Following following);
 
+    // The panel laid out anew by `edit`, under the panel's lock; the variables stay. Every page is told the
+    // panel anew ({"type": "panel"}, numbered: the number returned), then what its new gauges show.
+    int relayout(const std::function<Relaid(Panel&)>& edit);
+
 private:
     void runClock();
     nlohmann::ordered_json status() const;
@@ -122,6 +139,9 @@ private:
     void runFollowing(Following following);
     void reloadLibrary(const std::filesystem::path& file);
     void reloadConfiguration();
+    std::optional<std::string> placedBitmap(std::size_t library, std::uint32_t id, BitmapPart part,
+                                            const GaugeBox& placed);
+    nlohmann::ordered_json description();
 
     PanelMaker makePanel_;
     std::vector<NamedState> states_;
@@ -140,6 +160,7 @@ private:
     bool playing_ = true;
     bool stopping_ = false;
     std::uint64_t ticks_ = 0;
+    int layouts_ = 0;  // how often the panel was laid out anew
     std::condition_variable clockWake_;
     std::thread clock_;
     std::thread follower_;

@@ -230,16 +230,80 @@ std::string stringField(const json& object, const char* name) {
 }
 
 // A whole number from a request, refused before any conversion when it is out of range.
-int intField(const json& object, const char* name) {
+int wholeNumber(const json& value, const std::string& shown) {
     constexpr std::int64_t kLargest = 100000;
+    if (!value.is_number_integer()) throw BadRequest(shown + " must be a whole number");
+    const std::int64_t signedValue = value.is_number_unsigned() ? 0 : value.get<std::int64_t>();
+    const bool inRange = value.is_number_unsigned() ? value.get<std::uint64_t>() <= std::uint64_t(kLargest)
+                                                    : signedValue >= -kLargest && signedValue <= kLargest;
+    if (!inRange) throw BadRequest(shown + " is out of range");
+    return int(value.get<std::int64_t>());
+}
+
+int intField(const json& object, const char* name) {
+    const std::string shown = std::string("\"") + name + "\"";
     const auto found = object.find(name);
-    if (found == object.end() || !found->is_number_integer())
-        throw BadRequest(std::string("\"") + name + "\" must be a whole number");
-    const std::int64_t signedValue = found->is_number_unsigned() ? 0 : found->get<std::int64_t>();
-    const bool inRange = found->is_number_unsigned() ? found->get<std::uint64_t>() <= std::uint64_t(kLargest)
-                                                      : signedValue >= -kLargest && signedValue <= kLargest;
-    if (!inRange) throw BadRequest(std::string("\"") + name + "\" is out of range");
-    return int(found->get<std::int64_t>());
+    if (found == object.end()) throw BadRequest(shown + " must be a whole number");
+    return wholeNumber(*found, shown);
+}
+
+std::size_t indexField(const json& object, const char* name) {
+    const int index = intField(object, name);
+    if (index < 0) throw BadRequest(std::string("\"") + name + "\" must be 0 or more");
+    return std::size_t(index);
+}
+
+// [a, b, ...]: `count` whole numbers.
+std::vector<int> numbersField(const json& object, const char* name, std::size_t count) {
+    const std::string shown = std::string("\"") + name + "\"";
+    const auto found = object.find(name);
+    if (found == object.end() || !found->is_array() || found->size() != count)
+        throw BadRequest(shown + " must be " + std::to_string(count) + " whole numbers");
+    std::vector<int> numbers;
+    for (const json& value : *found) numbers.push_back(wholeNumber(value, shown));
+    return numbers;
+}
+
+// Editing asked of a server started without --edit.
+struct Forbidden : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+LayoutEditor& editorOf(const ServeOptions& options) {
+    if (options.editor == nullptr)
+        throw Forbidden("the layout is edited only where panelhost serve was started with --edit");
+    return *options.editor;
+}
+
+// The edit a request asks for, carried out on the panel under its lock.
+std::function<Relaid(Panel&)> editOf(LayoutEditor& editor, const json& request) {
+    const std::string action = stringField(request, "action");
+    if (action == "move") {
+        const std::size_t gauge = indexField(request, "gauge");
+        const std::vector<int> box = numbersField(request, "box", 4);
+        return [&editor, gauge, box](Panel& panel) {
+            return editor.move(panel, gauge, {box[0], box[1], box[2], box[3]});
+        };
+    }
+    if (action == "add") {
+        const std::size_t section = indexField(request, "section"), library = indexField(request, "library");
+        const std::vector<int> at = numbersField(request, "at", 2);
+        return [&editor, section, library, at](Panel& panel) { return editor.add(panel, section, library, at[0], at[1]); };
+    }
+    if (action == "remove") {
+        const std::size_t gauge = indexField(request, "gauge");
+        return [&editor, gauge](Panel& panel) { return editor.remove(panel, gauge); };
+    }
+    if (action == "undo") return [&editor](Panel& panel) { return editor.undo(panel); };
+    if (action == "redo") return [&editor](Panel& panel) { return editor.redo(panel); };
+    throw BadRequest("'" + action + "' is not an edit (move, add, remove, undo or redo)");
+}
+
+// What the page shows of the layout after a change: its number (as the panel's stream numbers it) first.
+json layoutAnswer(int layout, const LayoutEditor& editor) {
+    json out{{"layout", layout}};
+    out.update(editor.state());
+    return out;
 }
 
 // A handler whose connection is not cut while it answers.
@@ -257,6 +321,10 @@ httplib::Server::Handler post(Deadlines& deadlines, std::function<json(const jso
             answer(response, 200, work(body(request)));
         } catch (const BadRequest& bad) {
             error(response, 400, bad.what());
+        } catch (const Forbidden& refused) {
+            error(response, 403, refused.what());
+        } catch (const ChangedOnDisk& changed) {
+            answer(response, 409, {{"error", changed.what()}, {"changedOnDisk", true}});
         }
     });
 }
@@ -372,18 +440,30 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
         json described = panel.describe();
         // The page asks for the click sound only where there is one.
         if (options.files.contains("/sound/click.wav")) described["sound"] = "/sound/click.wav";
+        described["editable"] = options.editor != nullptr;
+        if (options.editor != nullptr) described["editing"] = options.editor->state();
         answer(response, 200, described);
     }));
-    // /api/bitmap?library=0&id=256&part=clear (or opaque, opening, overlay)
+    // /api/bitmap?library=0&id=256&part=clear (or opaque, opening, overlay);
+    // ...&x=12&y=40&width=150&height=150: as a gauge placed at that size draws it at that face point.
     server.Get("/api/bitmap", answering(deadlines, [&](const httplib::Request& request, httplib::Response& response) {
         std::size_t library = 0;
         std::uint32_t id = 0;
         const std::string libraryText = request.get_param_value("library"), idText = request.get_param_value("id");
         const auto readLibrary = std::from_chars(libraryText.data(), libraryText.data() + libraryText.size(), library);
         const auto readId = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+        GaugeBox placed;
+        const std::pair<const char*, int*> fields[] = {
+            {"x", &placed.x}, {"y", &placed.y}, {"width", &placed.width}, {"height", &placed.height}};
+        bool readPlace = request.has_param("width");
+        for (const auto& [name, field] : fields) {
+            const std::string text = request.get_param_value(name);
+            readPlace = readPlace && std::from_chars(text.data(), text.data() + text.size(), *field).ec == std::errc();
+        }
         const std::optional<std::string> png =
-            readLibrary.ec == std::errc() && readId.ec == std::errc()
-                ? panel.bitmap(library, id, bitmapPart(request.get_param_value("part")))
+            readLibrary.ec == std::errc() && readId.ec == std::errc() && (readPlace || !request.has_param("width"))
+                ? panel.bitmap(library, id, bitmapPart(request.get_param_value("part")),
+                               readPlace ? std::optional(placed) : std::nullopt)
                 : std::nullopt;
         if (!png) return error(response, 404, "no such bitmap");
         response.set_content(*png, "image/png");
@@ -441,6 +521,49 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
                 post(deadlines, [&](const json& request) { return panel.control(stringField(request, "action")); }));
     server.Post("/api/state",
                 post(deadlines, [&](const json& request) { return panel.loadState(stringField(request, "name")); }));
+
+    // The layout edited in the page (--edit).
+    const auto editing = [&](std::function<void(LayoutEditor&, const httplib::Request&, httplib::Response&)> work) {
+        return answering(deadlines, [&options, work = std::move(work)](const httplib::Request& request,
+                                                                         httplib::Response& response) {
+            try {
+                work(editorOf(options), request, response);
+            } catch (const Forbidden& refused) {
+                error(response, 403, refused.what());
+            }
+        });
+    };
+    server.Get("/api/layout", editing([&](LayoutEditor& editor, const httplib::Request&, httplib::Response& response) {
+        answer(response, 200, editor.state());
+    }));
+    server.Get("/api/libraries", editing([&](LayoutEditor& editor, const httplib::Request&, httplib::Response& response) {
+        answer(response, 200, editor.libraries());
+    }));
+    // /api/library-face?index=0: a library of the last list.
+    server.Get("/api/library-face", editing([&](LayoutEditor& editor, const httplib::Request& request,
+                                                httplib::Response& response) {
+        std::size_t index = 0;
+        const std::string text = request.get_param_value("index");
+        const auto read = std::from_chars(text.data(), text.data() + text.size(), index);
+        const std::optional<std::string> png = read.ec == std::errc() ? editor.face(index) : std::nullopt;
+        if (!png) return error(response, 404, "no such library");
+        response.set_content(*png, "image/png");
+        response.set_header("Cache-Control", "no-store");
+    }));
+    server.Post("/api/edit", post(deadlines, [&](const json& request) {
+                    LayoutEditor& editor = editorOf(options);
+                    return layoutAnswer(panel.relayout(editOf(editor, request)), editor);
+                }));
+    server.Post("/api/reload", post(deadlines, [&](const json&) {
+                    LayoutEditor& editor = editorOf(options);
+                    return layoutAnswer(panel.relayout([&](Panel& now) { return editor.reload(now); }), editor);
+                }));
+    server.Post("/api/save", post(deadlines, [&](const json&) {
+                    LayoutEditor& editor = editorOf(options);
+                    json out{{"saved", editor.save()}};
+                    out.update(editor.state());
+                    return out;
+                }));
 
     std::thread stopper([&] {
         int signal = 0;

@@ -63,11 +63,9 @@ std::optional<fs::path> LibrarySearch::find(std::string_view library) const {
     return std::nullopt;
 }
 
-std::string LibrarySearch::notFound(std::string_view library) const {
-    std::vector<std::string> known;
-    std::string where;
+std::vector<fs::path> LibrarySearch::libraries() const {
+    std::vector<std::string> names;
     for (const fs::path& folder : folders_) {
-        where += (where.empty() ? "" : ", ") + shownFolder(folder);
         std::error_code error;
         std::vector<std::string> inFolder;
         for (const auto& entry : fs::directory_iterator(folder, error))
@@ -75,9 +73,20 @@ std::string LibrarySearch::notFound(std::string_view library) const {
         std::ranges::sort(inFolder);
         // A name in two folders, in whatever case, is one library: the one found first.
         for (std::string& name : inFolder)
-            if (std::ranges::none_of(known, [&](const std::string& k) { return sameNoCase(k, name); }))
-                known.push_back(std::move(name));
+            if (std::ranges::none_of(names, [&](const std::string& n) { return sameNoCase(n, name); }))
+                names.push_back(std::move(name));
     }
+    std::vector<fs::path> files;
+    for (const std::string& name : names)
+        if (auto file = find(name)) files.push_back(std::move(*file));
+    return files;
+}
+
+std::string LibrarySearch::notFound(std::string_view library) const {
+    std::vector<std::string> known;
+    std::string where;
+    for (const fs::path& folder : folders_) where += (where.empty() ? "" : ", ") + shownFolder(folder);
+    for (const fs::path& file : libraries()) known.push_back(file.stem().string());
     return printable(library) + ": no such library in " + where + didYouMean(library, known);
 }
 

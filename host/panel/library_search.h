@@ -29,6 +29,9 @@ public:
 
     const std::vector<std::filesystem::path>& folders() const { return folders_; }
     std::optional<std::filesystem::path> find(std::string_view library) const;
+    // Every library the folders hold, each name once (the file find() finds for it), in the order searched
+    // and by name in each folder.
+    std::vector<std::filesystem::path> libraries() const;
     // "vorn_asl: no such library in panel/, panel/gauges/, dist/gauges/ (did you mean vorn_ASI?)"
     std::string notFound(std::string_view library) const;
 

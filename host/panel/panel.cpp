@@ -14,6 +14,15 @@ namespace {
 
 constexpr Pixel kStoppedFrame{220, 40, 30, 255};
 
+// Every gauge a configuration places, windows first, each section in its order.
+std::vector<const GaugePlacement*> placementsOf(const PanelConfig& config) {
+    std::vector<const GaugePlacement*> placements;
+    for (const auto* kind : {&config.windows, &config.vcockpits})
+        for (const PanelWindow& section : *kind)
+            for (const GaugePlacement& g : section.gauges) placements.push_back(&g);
+    return placements;
+}
+
 }  // namespace
 
 Panel::Panel(const std::filesystem::path& gauge, Options options)
@@ -30,39 +39,98 @@ Panel::Panel(const std::filesystem::path& gauge, Options options)
 
 Panel::Panel(const PanelConfig& config, const std::vector<std::filesystem::path>& gaugesFolders, Options options)
     : options_(std::move(options)),
+      gaugesFolders_(gaugesFolders),
       runners_(options_.runners ? options_.runners : std::make_shared<RunnerPool>()),
       simulation_(variables_) {
-    const LibrarySearch search(config.file, gaugesFolders);
+    relayout(config, {});
+}
+
+void Panel::relayout(const PanelConfig& config, std::span<const std::optional<std::size_t>> kept) {
+    const LibrarySearch search(config.file, gaugesFolders_);
+    const std::vector<const GaugePlacement*> placements = placementsOf(config);
+    const auto keptAt = [&](std::size_t i) { return i < kept.size() ? kept[i] : std::nullopt; };
+    std::vector<bool> taken(gauges_.size(), false);
+    for (std::size_t i = 0; i < placements.size(); ++i)
+        if (const auto from = keptAt(i)) {
+            if (*from >= gauges_.size() || taken[*from]) throw std::logic_error("a gauge kept twice or never placed");
+            taken[*from] = true;
+        }
+
+    // What can fail is done before the panel changes: the faces, the backgrounds and the sheets.
+    std::vector<std::shared_ptr<GaugeArt>> held;  // the new gauges' art, kept on the shelf until they are placed
+    std::map<int, FaceSize> faces;                // by the line that places the gauge
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        const auto from = keptAt(i);
+        const GaugePlacement& g = *placements[i];
+        const std::optional<FaceSize> face =
+            !from ? faceFound(g, search, held)
+            : gauges_[*from].art != nullptr
+                ? std::optional(FaceSize{gauges_[*from].art->faceWidth(), gauges_[*from].art->faceHeight()})
+                : std::nullopt;
+        if (face) faces[g.line] = *face;
+    }
     Backgrounds backgrounds = readBackgrounds(config);
-    configProblems_ = std::move(backgrounds.problems);
-    std::map<int, FaceSize> faces;  // by the line that places the gauge
-    for (const auto* kind : {&config.windows, &config.vcockpits})
-        for (const PanelWindow& section : *kind)
-            for (const GaugePlacement& g : section.gauges) {
-                const std::string at = config.file + ":" + std::to_string(g.line) + ": ";
-                const std::optional<std::filesystem::path> file = search.find(g.library);
-                PlacedGauge placed{g.library, file.value_or(std::filesystem::path(g.library))};
-                if (!file) placed.problem = at + search.notFound(g.library);
-                place(std::move(placed), &g);
-                PlacedGauge& added = gauges_.back();
-                if (added.problem.starts_with("holds gauge "))
-                    added.problem = at + added.file.filename().string() + " " + added.problem;
-                if (added.art != nullptr) faces[g.line] = {added.art->faceWidth(), added.art->faceHeight()};
-            }
-    sheets_ = panelSheets(config, [&](const GaugePlacement& g) -> std::optional<FaceSize> {
+    std::vector<Sheet> sheets = panelSheets(config, [&](const GaugePlacement& g) -> std::optional<FaceSize> {
         const auto found = faces.find(g.line);
         return found != faces.end() ? std::optional(found->second) : std::nullopt;
     }, backgrounds.bySection);
-    layout_ = layOutSheets(sheets_);
+    const SheetLayout layout = layOutSheets(sheets);
+
+    std::vector<PlacedGauge> before = std::exchange(gauges_, {});
+    std::vector<GaugeId> fresh;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (const auto from = keptAt(i)) {
+            gauges_.push_back(std::move(before[*from]));
+            continue;
+        }
+        placeFound(*placements[i], search, config.file);
+        if (gauges_.back().running()) fresh.push_back(gauges_.back().id);
+    }
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!taken[i] && before[i].id != 0) runners_->unload(before[i].id);
+    configProblems_ = std::move(backgrounds.problems);
+    sheets_ = std::move(sheets);
+    layout_ = layout;
+    placeOnSheets();
+    apply(runners_->start(fresh, variables_));
+    noteReaders();
+}
+
+std::optional<FaceSize> Panel::faceFound(const GaugePlacement& g, const LibrarySearch& search,
+                                         std::vector<std::shared_ptr<GaugeArt>>& held) {
+    const std::optional<std::filesystem::path> file = search.find(g.library);
+    if (!file) return std::nullopt;
+    try {
+        held.push_back(shelf_.art(*file));
+        return FaceSize{held.back()->faceWidth(), held.back()->faceHeight()};
+    } catch (const std::exception&) {
+        return std::nullopt;  // told when the gauge is placed
+    }
+}
+
+// A placement's library found as the simulator finds it, loaded; or the reason it cannot be, at its line.
+void Panel::placeFound(const GaugePlacement& g, const LibrarySearch& search, const std::string& config) {
+    const std::string at = config + ":" + std::to_string(g.line) + ": ";
+    const std::optional<std::filesystem::path> file = search.find(g.library);
+    PlacedGauge placed{g.library, file.value_or(std::filesystem::path(g.library))};
+    if (!file) placed.problem = at + search.notFound(g.library);
+    place(std::move(placed), &g);
+    PlacedGauge& added = gauges_.back();
+    if (added.problem.starts_with("holds gauge "))
+        added.problem = at + added.file.filename().string() + " " + added.problem;
+}
+
+// Each gauge where and as large as its sheet places it (a virtual cockpit's in its texture's pixels), in the
+// order the sections place them; the panel's picture is drawn afresh.
+void Panel::placeOnSheets() {
     width_ = layout_.width;
     height_ = layout_.height;
-    // Each gauge where and as large as its sheet places it (a virtual cockpit's in its texture's pixels), in
-    // the order the sections place them.
     std::size_t next = 0;
     for (std::size_t i = 0; i < sheets_.size(); ++i)
         for (const SheetGauge& sheetGauge : sheets_[i].gauges) {
             PlacedGauge& placed = gauges_.at(next++);
             placed.sheet = int(i);
+            placed.placed = sheetGauge.placed;
             placed.x = layout_.origins[i].first + sheetGauge.x;
             placed.y = layout_.origins[i].second + sheetGauge.y;
             if (placed.width == sheetGauge.width && placed.height == sheetGauge.height) continue;
@@ -71,7 +139,7 @@ Panel::Panel(const PanelConfig& config, const std::vector<std::filesystem::path>
             if (placed.picture != nullptr)
                 placed.picture = std::make_unique<GaugePicture>(placed.art, placed.width, placed.height);
         }
-    startAll();
+    canvas_ = {};
 }
 
 Panel::~Panel() {

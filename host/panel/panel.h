@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ struct PlacedGauge {
     Scene scene = {};                          // what it showed at its last tick
     std::optional<Scene> drawn = {};           // what the panel's picture shows of it
     int sheet = -1;                            // the window or virtual cockpit it lies on; -1: none
+    GaugeBox placed = {};                      // where its section places it, in the section's pixels
     std::set<std::uint32_t> tokens = {};       // the variables it reads
     std::string problem = {};                  // why it does not run, one line; empty while it runs
 
@@ -86,6 +88,11 @@ public:
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
+    // The gauges laid out anew as `config` places them, the variables as they are: kept[i], where given, is
+    // the gauge now placed i-th, which goes on as it was, only placed anew; every other placement is loaded
+    // and started afresh, and every gauge not kept is unloaded.
+    void relayout(const PanelConfig& config, std::span<const std::optional<std::size_t>> kept);
+
     int width() const { return width_; }
     int height() const { return height_; }
     // The windows and virtual cockpits, each with its place in the panel's picture (none for a lone gauge).
@@ -126,6 +133,10 @@ public:
 private:
     void place(PlacedGauge placed, const GaugePlacement* placement);
     void loadInRunner(PlacedGauge& placed);
+    void placeFound(const GaugePlacement& g, const LibrarySearch& search, const std::string& config);
+    std::optional<FaceSize> faceFound(const GaugePlacement& g, const LibrarySearch& search,
+                                      std::vector<std::shared_ptr<GaugeArt>>& held);
+    void placeOnSheets();
     void startAll();
     void apply(const std::vector<GaugeReport>& reports);
     void noteReaders();
@@ -133,6 +144,7 @@ private:
     PlacedGauge* byId(GaugeId id);
 
     Options options_;
+    std::vector<std::filesystem::path> gaugesFolders_;
     std::shared_ptr<RunnerPool> runners_;
     ArtShelf shelf_;
     Variables variables_;

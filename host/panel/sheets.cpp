@@ -38,7 +38,7 @@ std::vector<SheetGauge> placedGauges(const PanelWindow& window, const FaceOf& fa
     std::vector<SheetGauge> out;
     for (const GaugePlacement& g : window.gauges) {
         const FaceSize size = placedSize(g, faceOf(g));
-        out.push_back({g, g.x, g.y, size.width, size.height});
+        out.push_back({g, {g.x, g.y, size.width, size.height}, g.x, g.y, size.width, size.height});
     }
     return out;
 }
@@ -88,7 +88,7 @@ Sheet windowSheet(const PanelConfig& config, const PanelWindow& window, const Fa
     const FaceSize size = windowSize(config, window, bitmap, gauges);
     const bool sizedByGauges = !window.size && !window.widthOnly && bitmap == nullptr;
     return {window.section, window.title.empty() ? window.section : window.title, sheetBackground(window, size, bitmap),
-            std::move(gauges), sizedByGauges, false, window.visible};
+            std::move(gauges), sizedByGauges, false, window.visible, size};
 }
 
 // Gauges are placed in size_mm's pixels and drawn on a texture of pixel_size.
@@ -109,7 +109,7 @@ Sheet vcockpitSheet(const PanelConfig& config, const PanelWindow& vcockpit, cons
         g.height = std::max(1, bottom - g.y);
     }
     return {vcockpit.section, vcockpit.texture.empty() ? vcockpit.section : vcockpit.texture,
-            sheetBackground(vcockpit, texture, nullptr), std::move(gauges), !given, true};
+            sheetBackground(vcockpit, texture, nullptr), std::move(gauges), !given, true, true, design};
 }
 
 std::string shownTitle(const Sheet& sheet) { return printable(sheet.title, kLongestTitle); }

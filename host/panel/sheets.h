@@ -23,8 +23,14 @@ namespace host {
 // where the configuration gives no size, so that its frame shows.
 inline constexpr int kUnknownFaceSide = 64;
 
+// A gauge's place and size in its section's pixels (size_mm's), as its line places it.
+struct GaugeBox {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct SheetGauge {
     GaugePlacement placement;                 // as the configuration places it
+    GaugeBox placed;                          // there, at its size
     int x = 0, y = 0, width = 0, height = 0;  // on the sheet
 };
 
@@ -36,6 +42,7 @@ struct Sheet {
     bool sizedByGauges = false;      // no size_mm, pixel_size or background: the box around its gauges
     bool texture = false;            // a virtual cockpit's, not a window
     bool visible = true;             // a window the simulator opens at the start (visible=)
+    FaceSize design = {};            // the pixels its gauges are placed in: a texture's size_mm, a window's own
 };
 
 // The face of the library a placement names, when it could be read.

@@ -79,7 +79,7 @@ try {
   // Click to picture: from the click on the battery master to the frame that draws its lever moved.
   const clickTimes = await page.evaluate(async (clicks) => {
     const live = window.panelhost;
-    const index = live.description().gauges.findIndex((gauge) => gauge.name === "qelt_bat_mstr");
+    const index = live.panel().gauges.findIndex((gauge) => gauge.name === "qelt_bat_mstr");
     const times = [];
     for (let i = 0; i < clicks; ++i) {
       const point = live.pointOf("qelt_bat_mstr", 40, 60);

@@ -4,7 +4,7 @@
 import { after, before, beforeEach, describe, test } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import net from "node:net";
 import { tmpdir } from "node:os";
@@ -13,8 +13,10 @@ import { join } from "node:path";
 import {
   changedPicture,
   clickGauge,
+  dragGauge,
   env,
   hoverGauge,
+  laidOut,
   launchBrowser,
   openPanel,
   pictureOf,
@@ -350,6 +352,19 @@ describe("the sample panel, live", () => {
     }
   });
 
+  test("without --edit the page offers no editing and the server refuses every edit", async () => {
+    assert.equal(await page.locator("#edit").count(), 0);
+    assert.ok(await page.locator("#layout").isHidden());
+    for (const path of ["/api/layout", "/api/libraries", "/api/library-face?index=0"])
+      assert.equal((await request(new URL(path, served.url))).status, 403, path);
+    for (const [path, body] of [["/api/edit", { action: "move", gauge: 0, box: [1, 1, 10, 10] }], ["/api/save", {}],
+                                ["/api/reload", {}]]) {
+      const answer = await post(served.url, path, body);
+      assert.equal(answer.status, 403, path);
+      assert.match(JSON.parse(answer.text).error, /--edit/);
+    }
+  });
+
   test("the page asks for nothing it cannot have", async () => {
     assert.deepEqual(page.errors, []);
   });
@@ -389,6 +404,169 @@ describe("an author's aircraft, live", () => {
       await stopServer(served.server);
       rmSync(folder, { recursive: true, force: true });
     }
+  });
+});
+
+describe("an author's panel.cfg edited in the page", () => {
+  let folder, config, original, served, browser, page;
+  const named = (name) => page.evaluate((n) => window.panelhost.panel().gauges.find((g) => g.name === n), name);
+  const layout = () => page.evaluate(() => window.panelhost.panel().layout);
+  const lines = () => page.evaluate(() => window.panelhost.editing().state.lines);
+  const text = (file) => readFileSync(file, "latin1");
+
+  before(async () => {
+    folder = mkdtempSync(join(tmpdir(), "editing-"));
+    mkdirSync(join(folder, "gauges"));
+    for (const file of readdirSync(env("GAUGES")).filter((name) => name.endsWith(".gau")))
+      copyFileSync(join(env("GAUGES"), file), join(folder, "gauges", file));
+    config = join(folder, "panel.cfg");
+    copyFileSync(join(env("EDITING"), "panel.cfg"), config);
+    original = text(config);
+    served = await startServer(["--panel", config, "--edit"]);
+    browser = await launchBrowser();
+    page = await openPanel(browser, served.url);
+    await page.click("#edit");
+    await page.waitForSelector('#libraries button[data-library="qelt_bcn_lgt"]');
+  });
+  after(async () => {
+    await browser?.close();
+    if (served) assert.equal((await stopServer(served.server)).code, 0);
+    rmSync(folder, { recursive: true, force: true });
+  });
+
+  test("gauges dragged, resized from the corner, snapped and nudged are saved as their lines alone, as drawn", async () => {
+    // Dragged down, the manifold pressure dial's top snaps to the boom warning's bottom (132), a guide shown.
+    let before = await layout();
+    await dragGauge(page, "vorn_MP_1", [128, 128], [0, 125]);
+    const dragged = await page.evaluate(() => ({ shown: window.panelhost.placed("vorn_MP_1"),
+                                                 guides: window.panelhost.editing().guides }));
+    assert.deepEqual(dragged.shown, [170, 132, 150, 150], "drawn where it is dragged");
+    assert.ok(dragged.guides.y.includes(132), JSON.stringify(dragged.guides));
+    assert.deepEqual((await named("vorn_MP_1")).placed, [170, 10, 150, 150], "the panel keeps it until it is dropped");
+    await page.mouse.up();
+    await laidOut(page, before);
+    assert.deepEqual((await named("vorn_MP_1")).placed, [170, 132, 150, 150]);
+
+    // Resized from the corner: the face's proportions kept; with Shift as dragged.
+    before = await layout();
+    await clickGauge(page, "vorn_RPM_1", 128, 128);
+    await dragGauge(page, "vorn_RPM_1", [255, 255], [-30, -20]);
+    await page.mouse.up();
+    await laidOut(page, before);
+    const [, , rpmWidth, rpmHeight] = (await named("vorn_RPM_1")).placed;
+    assert.ok(rpmWidth === rpmHeight && Math.abs(rpmWidth - 130) <= 1, `${rpmWidth} x ${rpmHeight}`);
+    before = await layout();
+    await clickGauge(page, "vorn_ASI", 128, 128);
+    await dragGauge(page, "vorn_ASI", [255, 255], [-20, -40], ["Shift"]);
+    await page.mouse.up();
+    await page.keyboard.up("Shift");
+    await laidOut(page, before);
+    const [, , asiWidth, asiHeight] = (await named("vorn_ASI")).placed;
+    assert.ok(Math.abs(asiWidth - 130) <= 1 && Math.abs(asiHeight - 110) <= 1, `${asiWidth} x ${asiHeight}`);
+
+    // Nudged a pixel right, ten down.
+    await clickGauge(page, "vorn_boom_warning", 78, 56);
+    before = await layout();
+    await page.keyboard.press("ArrowRight");
+    await page.keyboard.press("Shift+ArrowDown");
+    await laidOut(page, before + 1);
+    assert.deepEqual((await named("vorn_boom_warning")).placed, [491, 30, 156, 112]);
+
+    await page.click("#save");
+    await page.waitForFunction(() => window.panelhost.editing().state.unsaved === false);
+    assert.equal(text(config), original
+      .replace("10,  10, 150, 150    // engine 1", `10,  10, ${rpmWidth}, ${rpmHeight}    // engine 1`)
+      .replace("vorn_MP_1 ,170,10,150 ", "vorn_MP_1 ,170,132,150 ")
+      .replace("vorn_ASI, 330 , 10, 150, 150,", `vorn_ASI, 330 , 10, ${asiWidth}, ${asiHeight},`)
+      .replace("vorn_boom_warning,490,20", "vorn_boom_warning,491,30"));
+    assert.equal(text(`${config}.bak`), original);
+
+    // panelhost render of the saved file draws each gauge as the page does.
+    const reference = rendered("--panel", config);
+    for (const name of ["vorn_RPM_1", "vorn_MP_1", "vorn_ASI", "vorn_boom_warning"])
+      assertAlike(await difference(page, await pictureOf(page, name), reference, (await named(name)).box), name);
+  });
+
+  test("a gauge added from the libraries and one removed renumber their section; undo and redo; variables stay",
+       async () => {
+    const saved = text(config);
+    assert.equal((await post(served.url, "/api/set", { variable: "rpm1", value: "1500" })).status, 200);
+    let before = await layout();
+    await page.selectOption("#add-to", { label: "Engine Panel" });
+    await page.click('#libraries button[data-library="qelt_bcn_lgt"]');
+    await laidOut(page, before);
+    const added = "gauge04=qelt_bcn_lgt!qelt_bcn_lgt, 296, 84, 68, 132";
+    assert.equal((await lines())[4], added);
+    assert.equal(await page.evaluate(() => window.panelhost.editing().selected), 4, "the new gauge is selected");
+    await changedPicture(page, "qelt_bcn_lgt", null);
+
+    before = await layout();
+    await clickGauge(page, "vorn_MP_1", 128, 128);
+    await page.keyboard.press("Delete");
+    await laidOut(page, before);
+    assert.equal(await named("vorn_MP_1"), undefined);
+    assert.deepEqual((await lines()).slice(0, 4).map((line) => line.slice(0, 16)),
+                     ["gauge00=vorn_RPM", "Gauge01=vorn_ASI", "gauge02=vorn_boo", "gauge03=qelt_bcn"]);
+    const variables = JSON.parse((await request(new URL("/api/panel", served.url))).text).variables;
+    assert.equal(variables.find((v) => v.name === "rpm1").shown, "1500 rpm", "the variables stay");
+
+    before = await layout();
+    await page.keyboard.press("Control+z");
+    await page.keyboard.press("Control+z");
+    await laidOut(page, before + 1);
+    assert.deepEqual(await lines(), saved.split("\n").filter((line) => /^\s*gauge\d/i.test(line)));
+    before = await layout();
+    await page.click("#redo");
+    await laidOut(page, before);
+    assert.equal((await lines())[4], added);
+
+    await page.click("#save");
+    await page.waitForFunction(() => window.panelhost.editing().state.unsaved === false);
+    assert.equal(text(config), saved.replace("vorn_boom_warning,491,30\n", `vorn_boom_warning,491,30\n${added}\n`));
+    assert.equal(text(`${config}.bak`), original, "the file as it was before the first save");
+  });
+
+  test("a file changed on disk is not written over: the page says so and reads it afresh", async () => {
+    writeFileSync(config, `${text(config)}// changed by hand\n`, "latin1");
+    const onDisk = text(config);
+    await clickGauge(page, "vorn_boom_warning", 78, 56);
+    let before = await layout();
+    await page.keyboard.press("ArrowLeft");
+    await laidOut(page, before);
+    await page.click("#save");
+    await page.waitForSelector("#changed-on-disk:not([hidden])");
+    assert.match(await page.textContent("#changed-on-disk"), /changed on disk/);
+    assert.equal(text(config), onDisk);
+
+    before = await layout();
+    await page.click("#reload");
+    await laidOut(page, before);
+    assert.ok(await page.locator("#changed-on-disk").isHidden());
+    assert.deepEqual((await named("vorn_boom_warning")).placed, [491, 30, 156, 112]);
+    assert.equal(await page.evaluate(() => window.panelhost.editing().state.unsaved), false);
+
+    // Edits from another page, or out of range, change nothing.
+    const url = new URL(served.url);
+    const cases = [
+      [{ Origin: "http://attacker.example" }, "/api/save", {}, 403],
+      [{ Origin: "http://attacker.example" }, "/api/edit", { action: "remove", gauge: 0 }, 403],
+      [{ Host: "attacker.example" }, "/api/save", {}, 403],
+      [{}, "/api/edit", { action: "move", gauge: 0, box: [1, 2, 3] }, 400],
+      [{}, "/api/edit", { action: "move", gauge: 99, box: [1, 2, 3, 4] }, 400],
+      [{}, "/api/edit", { action: "move", gauge: 0, box: [20000, 2, 3, 4] }, 400],
+      [{}, "/api/edit", { action: "move", gauge: 0, box: [1, 2, 0, 4] }, 400],
+      [{}, "/api/edit", { action: "add", section: 0, library: 999, at: [0, 0] }, 400],
+      [{}, "/api/edit", { action: "add", section: 9, library: 0, at: [0, 0] }, 400],
+      [{}, "/api/edit", { action: "rename" }, 400],
+      [{}, "/api/edit", { action: "redo" }, 400],
+    ];
+    for (const [headers, path, body, expected] of cases) {
+      const answer = await request(new URL(path, url), {
+        method: "POST", headers: { "Content-Type": "application/json", ...headers }, body: JSON.stringify(body) });
+      assert.equal(answer.status, expected, `${path} ${JSON.stringify({ headers, body })}: ${answer.text}`);
+    }
+    assert.equal(text(config), onDisk);
+    assert.deepEqual(page.errors, []);
   });
 });
 
@@ -517,7 +695,7 @@ describe("serve --watch", () => {
       await clickGauge(page, "qelt_bat_mstr", 40, 60);
       const on = await changedPicture(page, "qelt_bat_mstr", off);
       writeFileSync(join(folder, "panel.cfg"), config(150));
-      await page.waitForFunction(() => window.panelhost.description().gauges[0].box[0] === 150, null, { timeout: 30000 });
+      await page.waitForFunction(() => window.panelhost.panel().gauges[0].box[0] === 150, null, { timeout: 30000 });
       await page.waitForFunction(() => window.panelhost.frames() > 0 && window.panelhost.scenes[0]?.pictures);
       assert.equal(await pictureOf(page, "qelt_bat_mstr"), on, "the battery stays on");
     } finally {

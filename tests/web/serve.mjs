@@ -4,6 +4,7 @@
 //   PANEL       the panel.cfg to serve, GAUGES its libraries, STATES the named states
 //   BUNDLE      the folder to run in (it holds sound/click.wav)
 //   FIXTURES    the test gauges, AIRCRAFT an author's panel folder (panel.cfg and its background)
+//   EDITING     a folder holding an author's panel.cfg full of comments and odd spacing
 import { spawn } from "node:child_process";
 import { chromium } from "playwright-core";
 
@@ -107,4 +108,30 @@ export async function hoverGauge(page, gauge, x, y) {
   const point = await page.evaluate(([name, gx, gy]) => window.panelhost.pointOf(name, gx, gy), [gauge, x, y]);
   await page.mouse.move(point.x, point.y);
   return point;
+}
+
+// Screen pixels to one of the section's own where the page shows a gauge's window.
+export async function sectionScale(page, gauge) {
+  return page.evaluate((name) => {
+    const live = window.panelhost;
+    const placed = live.panel().gauges.find((g) => g.name === name);
+    return live.panes()[placed.sheet].canvas.getBoundingClientRect().width / live.panel().sheets[placed.sheet].design[0];
+  }, gauge);
+}
+
+// Presses at a gauge's own pixel and drags by (dx, dy) of its section's pixels, the keys held; the button
+// stays down until the promise's caller lets go (page.mouse.up()).
+export async function dragGauge(page, gauge, [x, y], [dx, dy], keys = []) {
+  const scale = await sectionScale(page, gauge);
+  const from = await page.evaluate(([name, gx, gy]) => window.panelhost.pointOf(name, gx, gy), [gauge, x, y]);
+  for (const key of keys) await page.keyboard.down(key);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + dx * scale, from.y + dy * scale, { steps: 8 });
+}
+
+// Waits until the page shows the layout after `layout` and no box dragged ahead of it.
+export async function laidOut(page, layout) {
+  await page.waitForFunction((n) => window.panelhost.panel().layout > n && window.panelhost.editing().dragged === 0,
+                             layout);
 }

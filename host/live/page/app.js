@@ -30,8 +30,6 @@ const images = new Map();  // bitmap address → a decoded Image
 let clickSound = null;
 let drawQueued = false;
 let frames = 0;  // panes drawn so far, for tests and the benchmark
-let generation = 0;  // how often the panel was described afresh (a changed configuration or library)
-let built = Promise.resolve();  // messages wait for the page built from the latest description
 
 // Bitmaps.
 
@@ -45,27 +43,59 @@ function loadImage(url) {
   if (!images.has(url)) {
     const image = new Image();
     image.src = url;
+    // Drawn over the whole gauge: a face or overlay as the host draws it at the gauge's placed size.
+    image.placed = url.includes("&width=");
     images.set(url, image.decode().then(() => image, () => null));
   }
   return images.get(url);
 }
 
-// The pictures a gauge's layers need, loaded before it is drawn: nothing half-loaded is ever shown.
-function urlsOf(gauge, layers) {
-  const urls = [];
-  layers.forEach((layer, i) => {
-    if (i === 0) urls.push(bitmapUrl(gauge, layer.bitmap, "opaque"));
-    else urls.push(bitmapUrl(gauge, layer.bitmap, "clear"));
-    if (layer.kind === kLayer.strip) {
-      urls.push(bitmapUrl(gauge, layer.window, "opening"), bitmapUrl(gauge, layer.window, "overlay"));
-    }
-  });
-  return urls;
+// Where a layer's picture comes from, and the key it is kept by (its bitmap as the file has it). A gauge
+// placed at another size than its face gets its face and overlays as the host resamples them to that size,
+// so that it looks as panelhost render draws it; needles and strips turn and shift, and are drawn scaled.
+function layerPicture(gauge, layer, part) {
+  const key = bitmapUrl(gauge, layer.bitmap, part);
+  const [, , width, height] = gauge.box;
+  const scaled = width !== gauge.face[0] || height !== gauge.face[1];
+  const resampled = scaled && (part === "opaque" || layer.kind === kLayer.static || layer.kind === kLayer.icon);
+  return { key, url: resampled ? `${key}&x=${layer.x}&y=${layer.y}&width=${width}&height=${height}` : key };
 }
 
-async function ready(urls) {
-  const loaded = await Promise.all(urls.map(loadImage));
-  return new Map(urls.map((url, i) => [url, loaded[i]]));
+// The pictures a gauge's layers need, loaded before it is drawn: nothing half-loaded is ever shown.
+function picturesOf(gauge, layers) {
+  const wanted = [];
+  layers.forEach((layer, i) => {
+    wanted.push(layerPicture(gauge, layer, i === 0 ? "opaque" : "clear"));
+    if (layer.kind === kLayer.strip) {
+      for (const part of ["opening", "overlay"]) {
+        const key = bitmapUrl(gauge, layer.window, part);
+        wanted.push({ key, url: key });
+      }
+    }
+  });
+  return wanted;
+}
+
+async function ready(wanted) {
+  const loaded = await Promise.all(wanted.map(({ url }) => loadImage(url)));
+  return new Map(wanted.map(({ key }, i) => [key, loaded[i]]));
+}
+
+function isLoaded(pictures, { key, url }) {
+  return pictures.get(key)?.src === new URL(url, location.href).href;
+}
+
+// What of a gauge's pictures is not as it is now placed (resized, or an icon's new frame) is loaded;
+// meanwhile what there is is drawn, stretched to its place.
+async function refreshPictures(index) {
+  const scene = scenes[index];
+  if (!scene?.pictures) return;
+  const stale = picturesOf(panel.gauges[index], scene.layers).filter((wanted) => !isLoaded(scene.pictures, wanted));
+  if (stale.length === 0) return;
+  const fresh = await ready(stale);
+  if (scenes[index] !== scene) return;
+  for (const [key, image] of fresh) scene.pictures.set(key, image);
+  queueDraw();
 }
 
 // Drawing.
@@ -115,9 +145,10 @@ function drawStrip(context, gauge, layer, pictures) {
 // One gauge in face pixels; the context's transform places and scales it.
 function drawLayers(context, gauge, layers, pictures, now) {
   layers.forEach((layer, i) => {
+    const [faceWidth, faceHeight] = gauge.face;
     if (i === 0) {
       const face = pictures.get(bitmapUrl(gauge, layer.bitmap, "opaque"));
-      if (face) context.drawImage(face, 0, 0);
+      if (face) context.drawImage(face, 0, 0, faceWidth, faceHeight);
       return;
     }
     if (layer.kind === kLayer.strip) return drawStrip(context, gauge, layer, pictures);
@@ -130,14 +161,16 @@ function drawLayers(context, gauge, layers, pictures, now) {
       context.rotate(shownAngle(layer, now));
       context.drawImage(picture, -layer.pivotX - 0.5, -layer.pivotY - 0.5);
       context.restore();
+    } else if (picture.placed) {
+      context.drawImage(picture, 0, 0, faceWidth, faceHeight);
     } else {
       context.drawImage(picture, layer.x, layer.y);
     }
   });
 }
 
-function gaugeTransform(context, gauge, scale, originX = 0, originY = 0) {
-  const [x, y, width, height] = gauge.box;
+function gaugeTransform(context, gauge, scale, originX = 0, originY = 0, box = gauge.box) {
+  const [x, y, width, height] = box;
   const [faceWidth, faceHeight] = gauge.face;
   context.setTransform((scale * width) / faceWidth, 0, 0, (scale * height) / faceHeight, scale * (x - originX), scale * (y - originY));
 }
@@ -146,14 +179,20 @@ function moving(now) {
   return scenes.some((scene) => scene?.layers.some((layer) => layer.from !== null && now - layer.since < tickMs));
 }
 
+// Whether a gauge lies on a pane: the window or virtual cockpit its section is, whatever part of it lies
+// outside; a panel of no windows is one pane.
+function onPane(gauge, paneIndex) {
+  return panel.sheets.length === 0 || gauge.sheet === paneIndex;
+}
+
 // Each pane shows its sheet (colour and background) and the gauges placed on it.
 function drawPanes() {
   drawQueued = false;
   const now = performance.now();
   const scale = zoom * devicePixelRatio;
-  for (const pane of panes) {
-    if (!pane.shown) continue;
-    const [left, top, width, height] = pane.sheet.box;
+  panes.forEach((pane, paneIndex) => {
+    if (!pane.shown) return;
+    const [left, top] = pane.sheet.box;
     const context = pane.canvas.getContext("2d");
     context.setTransform(1, 0, 0, 1, 0, 0);
     context.fillStyle = kPanelColour;
@@ -164,22 +203,24 @@ function drawPanes() {
       context.drawImage(pane.background, 0, 0);
     }
     panel.gauges.forEach((gauge, i) => {
-      const [x, y] = gauge.box;
-      if (x < left || y < top || x >= left + width || y >= top + height) return;
+      if (!onPane(gauge, paneIndex)) return;
+      // While the layout is edited, a gauge shows where it is dragged.
+      const box = shownBox(i);
+      const [x, y, gw, gh] = box;
       const scene = scenes[i];
       if (scene?.pictures) {
-        gaugeTransform(context, gauge, scale, left, top);
+        gaugeTransform(context, gauge, scale, left, top, box);
         drawLayers(context, gauge, scene.layers, scene.pictures, now);
       }
       if (gauge.problem) {
-        const [, , gw, gh] = gauge.box;
         context.setTransform(scale, 0, 0, scale, scale * (x - left), scale * (y - top));
         context.strokeStyle = kStopped;
         context.lineWidth = 2;
         context.strokeRect(1, 1, gw - 2, gh - 2);
       }
     });
-  }
+    drawEditing(context, pane, paneIndex, scale);
+  });
   ++frames;
   if (moving(now)) queueDraw();
 }
@@ -192,7 +233,7 @@ function queueDraw() {
 
 // The panes: windows in one column, virtual cockpit textures in another beside it. A panel of no
 // windows (a lone gauge, the sample layout read from no file) is one pane of its own.
-function buildPanes() {
+function buildPanes(shown = new Map()) {
   const sheets = panel.sheets.length > 0 ? panel.sheets
     : [{ section: "", title: "", box: [0, 0, ...panel.size], texture: false, visible: true }];
   paneList.replaceChildren();
@@ -211,9 +252,9 @@ function buildPanes() {
     canvas.setAttribute("aria-label", sheet.title || "the panel");
     figure.append(...(sheet.title ? [caption] : []), canvas);
     columns[sheet.texture ? 1 : 0].append(figure);
-    const pane = { sheet, figure, canvas, background: null, shown: sheet.visible };
+    const pane = { sheet, figure, canvas, background: null, shown: shown.get(sheet.section) ?? sheet.visible };
     if (panel.sheets.length > 0) {
-      loadImage(`/api/sheet?index=${index}&g=${generation}`).then((image) => {
+      loadImage(`/api/sheet?index=${index}&layout=${panel.layout}`).then((image) => {
         pane.background = image;
         queueDraw();
       });
@@ -232,7 +273,8 @@ function buildPanes() {
     }
     canvas.addEventListener("mousemove", (event) => showHover(event, pane));
     canvas.addEventListener("mouseleave", () => (hover.hidden = true));
-    canvas.addEventListener("click", (event) => clickPanel(event, pane).catch(() => {}));
+    canvas.addEventListener("mousedown", (event) => editing.on && startDrag(event, pane, index));
+    canvas.addEventListener("click", (event) => editing.on || clickPanel(event, pane).catch(() => {}));
     return pane;
   });
   document.getElementById("windows").hidden = panel.sheets.length === 0;
@@ -278,7 +320,7 @@ function zoomBy(factor) {
 async function showScene(gauge, layers) {
   const scene = { layers: layers.map(layerOf), pictures: null };
   scenes[gauge] = scene;
-  const pictures = await ready(urlsOf(panel.gauges[gauge], scene.layers));
+  const pictures = await ready(picturesOf(panel.gauges[gauge], scene.layers));
   if (scenes[gauge] !== scene) return;  // a newer one came meanwhile
   scene.pictures = pictures;
   queueDraw();
@@ -297,9 +339,9 @@ async function applyMoves(moves) {
       layer.angle = values[0] ?? 0;
     } else if (layer.kind === kLayer.icon) {
       layer.bitmap = values[0];
-      const url = bitmapUrl(panel.gauges[gauge], layer.bitmap, "clear");
-      if (scene.pictures && !scene.pictures.has(url))
-        waits.push(loadImage(url).then((image) => scene.pictures.set(url, image)));
+      const wanted = layerPicture(panel.gauges[gauge], layer, "clear");
+      if (scene.pictures && !isLoaded(scene.pictures, wanted))
+        waits.push(loadImage(wanted.url).then((image) => scene.pictures.set(wanted.key, image)));
     } else if (layer.kind === kLayer.strip) {
       [layer.shiftX, layer.shiftY] = [values[0] ?? 0, values[1] ?? 0];
     }
@@ -385,7 +427,7 @@ function under(point) {
 // The label follows the pointer.
 function showHover(event, pane) {
   const found = under(panelPoint(event, pane));
-  pane.canvas.style.cursor = found?.area ? found.area.cursor : "default";
+  pane.canvas.style.cursor = editing.on ? editCursor(event, pane) : found?.area ? found.area.cursor : "default";
   if (!found) {
     hover.hidden = true;
     return;
@@ -510,31 +552,49 @@ function showStatus(status) {
   queueDraw();
 }
 
-function handle(message) {
-  if (message.type === "panel") {
-    built = describePanel();
-    return;
-  }
-  built = built.then(() => show(message));
-}
-
-function show(message) {
-  if (message.type === "scenes") for (const { gauge, layers } of message.gauges) showScene(gauge, layers);
-  else if (message.type === "moves") applyMoves(message.moves);
-  else if (message.type === "variables") message.values.forEach(showValue);
-  else if (message.type === "log") message.entries.forEach((entry) => addLog(entry));
-  else if (message.type === "status") showStatus(message);
+// The panel laid out anew: each gauge kept takes what it showed along; the panes are built again where
+// the windows changed, and the variables, which the gauges on the panel read. A panel made afresh (its
+// configuration, a library or the named states changed on disk; a reset) keeps nothing.
+function relayOut(described, kept, editingState) {
+  if (described.layout <= panel.layout) return;
+  const before = scenes.splice(0);
+  described.gauges.forEach((_, i) => {
+    const from = kept?.[i];
+    if (from !== null && from !== undefined && before[from]) scenes[i] = before[from];
+  });
+  const sameSheets = kept !== null && JSON.stringify(described.sheets) === JSON.stringify(panel.sheets);
+  panel = { ...described, sound: panel.sound, editable: panel.editable, editing: panel.editing };
+  buildVariables();
+  if (sameSheets) panes.forEach((pane, i) => (pane.sheet = panel.sheets[i] ?? pane.sheet));
+  else buildPanes(new Map(panes.map((pane) => [pane.sheet.section, pane.shown])));
+  if (kept === null) showStates();
+  showStatus(panel.status);
+  applyZoom();
+  scenes.forEach((_, i) => refreshPictures(i));
+  relaidOut(kept, editingState);
 }
 
 function listen() {
   const events = new EventSource("/api/events");
-  events.onmessage = (event) => handle(JSON.parse(event.data));
+  events.onmessage = (event) => {
+    const message = JSON.parse(event.data);
+    if (message.type === "panel") relayOut(message.panel, message.kept, message.editing);
+    else if (message.type === "scenes") for (const { gauge, layers } of message.gauges) showScene(gauge, layers);
+    else if (message.type === "moves") applyMoves(message.moves);
+    else if (message.type === "variables") message.values.forEach(showValue);
+    else if (message.type === "log") message.entries.forEach((entry) => addLog(entry));
+    else if (message.type === "status") showStatus(message);
+  };
   events.onerror = () => (statusText.textContent = "not connected: is panelhost serve still running?");
 }
 
 // Keys: P pauses or plays, S steps, R resets, + and - zoom, 0 fits; arrows move the focused control.
 function onKey(event) {
-  if (event.target instanceof HTMLInputElement && event.target.type === "text") return;
+  if (event.target instanceof HTMLInputElement && ["text", "number"].includes(event.target.type)) return;
+  if (editing.on && editKey(event)) {
+    event.preventDefault();
+    return;
+  }
   if (event.ctrlKey || event.metaKey || event.altKey) return;
   const actions = {
     p: () => post("/api/control", { action: playing ? "pause" : "play" }),
@@ -551,27 +611,23 @@ function onKey(event) {
   Promise.resolve(action()).catch(() => {});
 }
 
-// The page built from the panel's description: at the start, and again when the panel was made afresh.
-async function describePanel() {
+function showStates() {
+  stateList.replaceChildren(...panel.states.map((name) => new Option(name, name)));
+  document.getElementById("load").disabled = panel.states.length === 0;
+}
+
+async function start() {
   panel = await (await fetch("/api/panel")).json();
-  ++generation;
-  scenes.length = 0;
   tickMs = 1000 / panel.ticksPerSecond;
-  if (panel.sound && !clickSound) clickSound = new Audio(panel.sound);
+  if (panel.sound) clickSound = new Audio(panel.sound);
   // Every bitmap of every library, fetched once while the first scenes arrive.
   panel.libraries.forEach((library, index) =>
     library.bitmaps.forEach((id) => loadImage(bitmapUrl({ library: index }, id, "clear"))));
   buildVariables();
-  stateList.replaceChildren(...panel.states.map((name) => new Option(name, name)));
-  document.getElementById("load").disabled = panel.states.length === 0;
+  showStates();
   buildPanes();
   showStatus(panel.status);
   applyZoom();
-}
-
-async function start() {
-  built = describePanel();
-  await built;
   window.addEventListener("resize", () => fitting && applyZoom());
   document.addEventListener("keydown", onKey);
   playButton.addEventListener("click", () => post("/api/control", { action: playing ? "pause" : "play" }).catch(() => {}));
@@ -581,23 +637,28 @@ async function start() {
   document.getElementById("zoom-in").addEventListener("click", () => zoomBy(1.25));
   document.getElementById("zoom-out").addEventListener("click", () => zoomBy(0.8));
   document.getElementById("zoom-fit").addEventListener("click", () => ((fitting = true), applyZoom()));
+  if (panel.editable) setUpEditing();
   listen();
 }
 
 // Where a gauge's own pixel lies on the screen, for tests that click it.
 function pointOf(name, gaugeX, gaugeY) {
-  const gauge = panel.gauges.find((g) => g.name === name);
+  const index = panel.gauges.findIndex((g) => g.name === name);
+  const gauge = panel.gauges[index];
   const [x, y, width, height] = gauge.box;
   const px = x + ((gaugeX + 0.5) * width) / gauge.face[0], py = y + ((gaugeY + 0.5) * height) / gauge.face[1];
-  const pane = panes.find(({ sheet: { box: [l, t, w, h] } }) => px >= l && py >= t && px < l + w && py < t + h);
+  const pane = panes.find((_, paneIndex) => onPane(gauge, paneIndex));
   const box = pane.canvas.getBoundingClientRect();
   return { x: box.left + (px - pane.sheet.box[0]) * zoom, y: box.top + (py - pane.sheet.box[1]) * zoom };
 }
 
 window.panelhost = {
-  description: () => panel,
   pictureOf,
   pointOf,
+  panel: () => panel,
+  editing: () => ({ on: editing.on, selected: editing.selected, guides: editing.guides, state: editing.state,
+                    dragged: editing.dragged.size }),
+  placed: (name) => placedBox(panel.gauges.findIndex((gauge) => gauge.name === name)),
   scenes,
   panes: () => panes,
   frames: () => frames,
