@@ -76,10 +76,16 @@ const browser = await launchBrowser();
 try {
   const page = await openPanel(browser, served.url);
 
-  // Click to picture: from the click on the battery master to the frame that draws its lever moved.
+  // Click to picture: from the click on the battery master to the end of the frame that draws its lever moved.
+  // The page is watched between frames for the change arriving; the next frame drawn is the one that shows it.
   const clickTimes = await page.evaluate(async (clicks) => {
     const live = window.panelhost;
     const index = live.panel().gauges.findIndex((gauge) => gauge.name === "qelt_bat_mstr");
+    const channel = new MessageChannel();
+    const nextTask = () => new Promise((resolve) => {
+      channel.port1.onmessage = resolve;
+      channel.port2.postMessage(null);
+    });
     const times = [];
     for (let i = 0; i < clicks; ++i) {
       const point = live.pointOf("qelt_bat_mstr", 40, 60);
@@ -87,16 +93,10 @@ try {
       const before = live.scenes[index].layers[1].bitmap;
       const start = performance.now();
       target.dispatchEvent(new MouseEvent("click", { bubbles: true, clientX: point.x, clientY: point.y }));
-      await new Promise((resolve) => {
-        const check = () => (live.scenes[index].layers[1].bitmap !== before ? resolve() : requestAnimationFrame(check));
-        check();
-      });
+      while (live.scenes[index].layers[1].bitmap === before) await nextTask();
       const drawn = live.frames();
-      await new Promise((resolve) => {
-        const check = () => (live.frames() > drawn ? resolve() : requestAnimationFrame(check));
-        check();
-      });
-      times.push(performance.now() - start);
+      while (live.frames() === drawn) await new Promise(requestAnimationFrame);
+      times.push(live.drawnAt() - start);
     }
     return times;
   }, kClicks);
@@ -119,9 +119,10 @@ try {
   const before = usage(pid);
   const start = performance.now();
   let step = 0;
+  // A new value each tick, on the clock: step n is sent n ticks after the start.
   while (performance.now() - start < kSeconds * 1000) {
     await setAll(served.url, sweep(++step));
-    await new Promise((resolve) => setTimeout(resolve, 1000 / 18));
+    await new Promise((resolve) => setTimeout(resolve, Math.max(0, start + (step * 1000) / 18 - performance.now())));
   }
   const elapsed = (performance.now() - start) / 1000;
   const after = usage(pid);

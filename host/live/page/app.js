@@ -30,6 +30,7 @@ const images = new Map();  // bitmap address → a decoded Image
 let clickSound = null;
 let drawQueued = false;
 let frames = 0;  // panes drawn so far, for tests and the benchmark
+let drawnAt = 0;  // when they were last drawn
 
 // Bitmaps.
 
@@ -222,6 +223,7 @@ function drawPanes() {
     drawEditing(context, pane, paneIndex, scale);
   });
   ++frames;
+  drawnAt = performance.now();
   if (moving(now)) queueDraw();
 }
 
@@ -662,6 +664,7 @@ window.panelhost = {
   scenes,
   panes: () => panes,
   frames: () => frames,
+  drawnAt: () => drawnAt,
   status: () => lastStatus,
   zoom: () => zoom,
 };
