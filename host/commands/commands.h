@@ -40,8 +40,8 @@ inline constexpr std::string_view kTargetHelp =
     "What it works on:\n"
     "  <file.gau>        one gauge, at its face's own size\n"
     "  --panel FILE      a panel.cfg in the simulator's format (a .cfg file in the gauge's place works too);\n"
-    "                    its libraries come from the gauges folder beside it\n"
-    "  --gauges DIR      where the panel's libraries are instead\n";
+    "                    its libraries are found beside it, then in gauges/ beside it, whatever their case\n"
+    "  --gauges DIR      one more folder to find them in, after those (may be given again)\n";
 
 inline constexpr std::string_view kRunnerHelp =
     "  --watchdog S      stop a gauge whose code does not return within S seconds (default 2)\n"

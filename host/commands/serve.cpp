@@ -5,6 +5,7 @@
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/commands/describe/description.h"
 #include "host/commands/describe/gauge_build.h"
 #include "host/commands/install_root.h"
 #include "host/live/web_server.h"
@@ -19,15 +20,27 @@ constexpr const char* kUsage =
     "panelhost serve [--panel FILE | <gauges dir | dist dir | file.gau | gauge.toml>] [--edit] [--watch] "
     "[--port N] [--bind ADDR] [--states DIR]";
 
-// The files a description is made from: itself and what lies beside it (its pictures).
+// The files a description is made from, as it reads now: itself and the pictures it names.
 std::vector<fs::path> descriptionFiles(const fs::path& description) {
     std::vector<fs::path> files{description};
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(description.parent_path().empty() ? "." : description.parent_path(),
-                                                    error))
-        if (entry.is_regular_file(error) && entry.path() != description) files.push_back(entry.path());
+    try {
+        const describe::Description read = describe::readDescription(description);
+        for (const describe::Element& element : read.elements)
+            for (const describe::PictureFile& picture : element.pictures) files.push_back(read.folder() / picture.path);
+    } catch (const std::exception&) {
+        // a description that does not read is built again when it changes, and says why
+    }
     return files;
 }
+
+// The folder a served description is built into, which goes when serving ends.
+struct BuildFolder {
+    fs::path path;
+    ~BuildFolder() {
+        std::error_code error;
+        if (!path.empty()) fs::remove_all(path, error);
+    }
+};
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -65,6 +78,7 @@ int run(std::span<char*> args) {
     LivePanel::PanelMaker makePanel;
     LivePanel::Following following;
     std::unique_ptr<LayoutEditor> editor;
+    BuildFolder buildFolder;
     fs::path statesDir;
     if (config || target->ends_with(".cfg")) {
         const fs::path file = configFile(config.value_or(*target));
@@ -88,11 +102,13 @@ int run(std::span<char*> args) {
         // A description is built into a folder of this run's own and served as it is rebuilt.
         const fs::path description = *target;
         const fs::path built = fs::temp_directory_path() / ("panelhost-serve-" + std::to_string(getpid()));
+        buildFolder.path = built;
         const describe::BuildResult first = describe::buildDescription(description, built);
         if (!first.error.empty()) throw std::runtime_error(first.error);
         makePanel = [file = first.gauge] { return std::make_unique<Panel>(file); };
         following.sources.push_back(
-            {descriptionFiles(description), [description, built]() -> std::optional<std::string> {
+            {description.string(), [description] { return descriptionFiles(description); },
+             [description, built]() -> std::optional<std::string> {
                  const describe::BuildResult again = describe::buildDescription(description, built);
                  if (again.error.empty()) return std::nullopt;
                  return again.error;
@@ -142,8 +158,8 @@ const Command kServe{
         "the named states and reset. Only the gauges whose pictures changed are sent; a steady panel sends\n"
         "nothing. A gauge that faults is shown stopped and the rest goes on. Ctrl-C stops it.\n"
         "\n"
-        "  --panel FILE      the panel.cfg to serve (default: the bundle's own panel.cfg); its libraries come\n"
-        "                    from the gauges folder beside it, or --gauges DIR\n"
+        "  --panel FILE      the panel.cfg to serve (default: the bundle's own panel.cfg); its libraries are\n"
+        "                    found beside it, in gauges/ beside it, then in each --gauges DIR\n"
         "  <gauges>          or a gauges folder, bundle folder or one .gau file, laid out as the sample panel\n"
         "  --edit            the page edits the layout: gauges moved, resized, added and removed while the\n"
         "                    panel runs, and saved to the panel.cfg as its author wrote it (the old file kept\n"

@@ -273,7 +273,7 @@ Signature signatureOf(const std::filesystem::path& file) {
 
 Signature folderSignature(const std::filesystem::path& folder) {
     std::error_code error;
-    std::filesystem::file_time_type latest{};
+    auto latest = std::filesystem::file_time_type::min();  // the clock's zero lies ahead of today's files
     std::uintmax_t sizes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
         if (const Signature file = signatureOf(entry.path())) {
@@ -319,11 +319,12 @@ void LivePanel::runFollowing(Following following) {
                 }
             }
             for (const Following::Source& source : following.sources) {
-                Signature all = Signature(std::pair(std::filesystem::file_time_type{}, std::uintmax_t{0}));
-                for (const auto& file : source.files)
+                const std::vector<std::filesystem::path> files = source.files();
+                Signature all = Signature(std::pair(std::filesystem::file_time_type::min(), std::uintmax_t{0}));
+                for (const auto& file : files)
                     if (const Signature one = signatureOf(file))
                         all = std::pair(std::max(all->first, one->first), all->second + one->second + 1);
-                if (!changed("source " + source.files.front().string(), all)) continue;
+                if (!changed("source " + source.name, all)) continue;
                 if (const std::optional<std::string> why = source.make()) {
                     std::lock_guard lock(mutex_);
                     publish({{"the gauge could not be built: " + *why, {}, "error"}});

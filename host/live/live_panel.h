@@ -111,7 +111,8 @@ public:
         // A source a library is made from (a gauge description): when any of its files changes, `make` runs and
         // answers why it could not, or nothing (the library it made then changes, and is reloaded).
         struct Source {
-            std::vector<std::filesystem::path> files;
+            std::string name;
+            std::function<std::vector<std::filesystem::path>()> files;  // as they are now
             std::function<std::optional<std::string>()> make;
         };
         bool libraries = true;                              // every library the panel places

@@ -158,7 +158,7 @@ void checkLibraries(ConfigLint& lint, const LibrarySearch& search) {
                 const LibraryRead& read = lint.library(search, g.library);
                 if (!read.header)
                     lint.report("libraries", g.line, read.problem);
-                else if (read.header->gauge != g.gauge)
+                else if (lowerCase(read.header->gauge) != lowerCase(g.gauge))
                     lint.report("gauge-names", g.line,
                                 printable(g.library) + " holds gauge " + printable(read.header->gauge) + ", not " +
                                     printable(g.gauge));

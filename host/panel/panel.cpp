@@ -8,6 +8,7 @@
 #include "host/drawing/label.h"
 #include "host/panel/backgrounds.h"
 #include "host/panel/library_search.h"
+#include "host/reader/text.h"
 
 namespace host {
 namespace {
@@ -115,9 +116,12 @@ void Panel::placeFound(const GaugePlacement& g, const LibrarySearch& search, con
     PlacedGauge placed{g.library, file.value_or(std::filesystem::path(g.library))};
     if (!file) placed.problem = at + search.notFound(g.library);
     place(std::move(placed), &g);
+    // What kept it from loading, at its line: the file and why.
     PlacedGauge& added = gauges_.back();
     if (added.problem.starts_with("holds gauge "))
         added.problem = at + added.file.filename().string() + " " + added.problem;
+    else if (!added.problem.empty() && !added.problem.starts_with(at))
+        added.problem = at + added.problem;
 }
 
 // Each gauge where and as large as its sheet places it (a virtual cockpit's in its texture's pixels), in the
@@ -188,7 +192,8 @@ void Panel::loadInRunner(PlacedGauge& placed) {
     const Loaded loaded = runners_->load(placed.file, libraryDir(placed));
     placed.id = loaded.id;
     placed.problem = loaded.problem;
-    if (placed.problem.empty() && !placed.gauge.empty() && loaded.headerName != placed.gauge)
+    // The simulator finds a gauge by its name without regard to case, as it finds its library.
+    if (placed.problem.empty() && !placed.gauge.empty() && lowerCase(loaded.headerName) != lowerCase(placed.gauge))
         placed.problem = "holds gauge " + loaded.headerName + ", not " + placed.gauge;
 }
 

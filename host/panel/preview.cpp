@@ -291,7 +291,9 @@ std::vector<std::string> writePreviews(const PreviewInput& input, const std::fil
         input.panel ? input.gaugesFolders : std::vector{input.gauges.front().parent_path()};
     auto drawPanel = [&](const std::string& name, const Scenario* scenario) {
         Panel panel(config, folders, {.libraryDir = {}, .runners = runners});
-        if (scenario != nullptr) runScenario(*scenario, panel, {});
+        // On the panel, a step that finds no gauge to click is said; a lone gauge's previews skip them quietly.
+        if (scenario != nullptr)
+            runScenario(*scenario, panel, {.note = [&](const std::string& line) { progress << "warning: " << line << "\n"; }});
         const Image picture = panel.picture();
         writePng(outDir / name, picture);
         progress << name << ": " << picture.width << "x" << picture.height << ", " << panel.gauges().size()

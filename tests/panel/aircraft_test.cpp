@@ -83,6 +83,7 @@ TEST(Aircraft, ALibraryThatCannotBeReadIsFramedAndTheRestRuns) {
     Panel panel(host::readPanelConfig(aircraft.config()), {});
     const std::vector<std::string> problems = panel.problems();
     ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems[0].starts_with(aircraft.config().string() + ":16: ")) << problems[0];
     EXPECT_NE(problems[0].find("vorn_RPM_1.gau"), std::string::npos) << problems[0];
     const host::Image& picture = panel.picture();
     const host::PlacedGauge& broken = panel.gauges()[1];

@@ -229,7 +229,8 @@ TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
         "gauge02=qelt_bat_mstr!vorn_ASI, 300, 200\n"
         "gauge03=broken_null_read!broken_null_read, 400, 0\n"
         "gauge04=broken_endless_update!broken_endless_update, 500, 0\n"
-        "gauge05=qelt_bat_mstr!qelt_bat_mstr, 600, 0\n",
+        "gauge05=qelt_bat_mstr!qelt_bat_mstr, 600, 0\n"
+        "gauge06=Qelt_Bat_Mstr!QELT_bat_mstr, 700, 0\n",  // names of either case, as the simulator finds them
         "panel.cfg");
     Panel panel(config, {dir});
     panel.variables().set(700, 1500);

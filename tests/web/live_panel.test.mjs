@@ -670,11 +670,17 @@ describe("serve --watch", () => {
         return count;
       }, after);
       assert.ok(reddish > 30, `${reddish} red pixels`);
+      // Saved again at the same length: the needle at rest turned 10 degrees on.
+      const description = join(folder, "oil_temp.toml");
+      const text = readFileSync(description, "utf8");
+      assert.ok(text.includes("[[0, -120]"));
+      writeFileSync(description, text.replace("[[0, -120]", "[[0, -110]"));
+      const turned = await changedPicture(page, "oil_temp", after, 60000);
       // A description that no longer reads: said in the log, and the gauge goes on as it was.
-      writeFileSync(join(folder, "oil_temp.toml"), "gauge = \"oil_temp\"\n[face\n");
+      writeFileSync(description, "gauge = \"oil_temp\"\n[face\n");
       await page.waitForFunction(() => document.querySelector("#log li.error")?.textContent.includes("could not be built"),
                                  null, { timeout: 60000 });
-      assert.equal(await pictureOf(page, "oil_temp"), after);
+      assert.equal(await pictureOf(page, "oil_temp"), turned);
     } finally {
       await browser.close();
       await stopServer(served.server);

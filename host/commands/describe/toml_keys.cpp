@@ -13,7 +13,7 @@ std::string typeName(const toml::node& node) {
     switch (node.type()) {
         case toml::node_type::string: return "text";
         case toml::node_type::integer: return "a whole number";
-        case toml::node_type::floating_point: return "a number";
+        case toml::node_type::floating_point: return "a number with a fraction";
         case toml::node_type::boolean: return "true or false";
         case toml::node_type::array: return "a list";
         case toml::node_type::table: return "a table";
@@ -79,8 +79,9 @@ std::int64_t Keys::integer(const toml::node& node, std::string_view key, std::in
 
 double Keys::number(const toml::node& node, std::string_view key) const {
     if (node.is_integer()) return double(node.as_integer()->get());
-    if (!node.is_floating_point() || !std::isfinite(node.as_floating_point()->get()))
-        fail(node, quoted(key) + " must be a finite number, not " + typeName(node));
+    if (!node.is_floating_point()) fail(node, quoted(key) + " must be a number, not " + typeName(node));
+    if (const double value = node.as_floating_point()->get(); !std::isfinite(value))
+        fail(node, quoted(key) + " must be a finite number, not " + (std::isnan(value) ? "nan" : "infinity"));
     return node.as_floating_point()->get();
 }
 
