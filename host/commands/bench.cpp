@@ -23,7 +23,7 @@ namespace {
 using json = nlohmann::ordered_json;
 
 constexpr const char* kUsage =
-    "panelhost bench (<gauges dir | dist dir | file.gau>... | --panel FILE) [--scenario FILE] [--json]";
+    "panelhost bench (<gauges dir | dist dir | file.gau>... | --panel FILE [--window NAME]) [--scenario FILE] [--json]";
 
 struct Timing {
     double median, fastest, slowest;  // seconds per call
@@ -108,7 +108,7 @@ void sweep(Panel& panel, int step) {
 
 int run(std::span<char*> args) {
     const Arguments a =
-        parseArguments("bench", args, "--panel --gauges --scenario --watchdog --isolate --no-sandbox --json");
+        parseArguments("bench", args, "--panel --gauges --window --scenario --watchdog --isolate --no-sandbox --json");
     expectPositional(a, a.value("--panel") ? 0 : 1, a.value("--panel") ? 0 : 1000, kUsage);
     const auto panel = benchPanel(a);
     if (const auto file = a.value("--scenario")) {
@@ -234,7 +234,8 @@ const Command kBench{
         "several runs; the machine's load moves them, so compare ratios. Gauges named on the command line\n"
         "are laid out as the sample panel (one alone is a panel of one). Runs the gauges' own code in runners.\n"
         "\n"
-        "  --panel FILE      bench a panel.cfg instead (--gauges DIR: where its libraries are)\n"
+        "  --panel FILE      bench a panel.cfg instead (--gauges DIR: one more folder its libraries are in;\n"
+        "                    --window NAME: one of its windows or virtual cockpits alone)\n"
         "  --scenario FILE   put the panel in a state first (see panelhost help scenario)\n"
         "  --json            the figures as JSON\n" +
         std::string(kRunnerHelp) +

@@ -12,7 +12,8 @@ namespace host::commands {
 namespace {
 
 constexpr const char* kUsage =
-    "panelhost click (<file.gau> | --panel FILE) (X Y | EVENT) [--set NAME=VALUE]... [-o out.png] [--json]";
+    "panelhost click (<file.gau> | --panel FILE [--window NAME]) (X Y | EVENT) [--set NAME=VALUE]... [-o out.png] "
+    "[--json]";
 
 // Where a click lands: a point of the panel, or the middle of an area by the key event it sends.
 struct Target {
@@ -57,7 +58,7 @@ Target pointAt(Panel& panel, int x, int y) {
 
 int run(std::span<char*> args) {
     const Arguments a =
-        parseArguments("click", args, "--set --panel --gauges --watchdog --isolate --no-sandbox --json -o");
+        parseArguments("click", args, "--set --panel --gauges --window --watchdog --isolate --no-sandbox --json -o");
     const bool panelOption = a.value("--panel").has_value();
     const std::size_t first = panelOption ? 0 : 1;
     expectPositional(a, first + 1, first + 2, kUsage);

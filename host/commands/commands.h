@@ -41,7 +41,9 @@ inline constexpr std::string_view kTargetHelp =
     "  <file.gau>        one gauge, at its face's own size\n"
     "  --panel FILE      a panel.cfg in the simulator's format (a .cfg file in the gauge's place works too);\n"
     "                    its libraries are found beside it, then in gauges/ beside it, whatever their case\n"
-    "  --gauges DIR      one more folder to find them in, after those (may be given again)\n";
+    "  --gauges DIR      one more folder to find them in, after those (may be given again)\n"
+    "  --window NAME     one window or virtual cockpit of the panel alone, by title, ident or section, as\n"
+    "                    render --window draws it (its points are that picture's)\n";
 
 inline constexpr std::string_view kRunnerHelp =
     "  --watchdog S      stop a gauge whose code does not return within S seconds (default 2)\n"

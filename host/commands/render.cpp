@@ -131,7 +131,6 @@ const Command kRender{
         "                    time: the clock counts one up and the simulation moves what moves\n"
         "  --areas           draw every click area over the picture, labelled with the key event it sends\n"
         "                    (inside the area where it fits, else nearby with a line to it)\n"
-        "  --window NAME     one window or virtual cockpit of the panel, by title, ident or section\n"
         "  --each            one picture per window and virtual cockpit: out-Window00.png, out-Vcockpit01.png\n"
         "  --animate FILE    every tick drawn into an animation that plays in a loop at the simulator's 18 ticks\n"
         "                    a second: the first tick, each tick the scenario advances, the N-1 ticks of --ticks N\n"

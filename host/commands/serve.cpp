@@ -171,7 +171,8 @@ const Command kServe{
         "                    that changes is taken within a second (a gauge loaded afresh in its place, the\n"
         "                    panel's variables kept), and a description (gauge.toml) is built again when it or a\n"
         "                    picture beside it changes (with --edit, the panel.cfg is the page's: a save over a\n"
-        "                    file changed meanwhile is refused); what is refused or faults is said in the page's log\n" +
+        "                    file changed meanwhile is refused); what is refused or faults is said in the page's "
+        "log\n" +
         std::string(kRunnerHelp) +
         "\n"
         "It answers only requests addressed to it by one of its own addresses, takes only small JSON bodies\n"

@@ -15,7 +15,7 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* kUsage = "panelhost vars (<file.gau> | <panel.cfg> | --panel FILE) [--json]";
+constexpr const char* kUsage = "panelhost vars (<file.gau> | <panel.cfg> | --panel FILE [--window NAME]) [--json]";
 
 std::string joined(const std::vector<std::string>& names) {
     std::string out;
@@ -72,7 +72,8 @@ std::string needleText(const Variable& v, const std::vector<NeedleShows>& needle
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("vars", args, "--panel --gauges --watchdog --isolate --no-sandbox --json");
+    const Arguments a =
+        parseArguments("vars", args, "--panel --gauges --window --watchdog --isolate --no-sandbox --json");
     expectPositional(a, 0, 1, kUsage);
     const auto panel = openPanel(a, a.positional.empty() ? std::nullopt : std::optional(a.positional[0]));
 

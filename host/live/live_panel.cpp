@@ -590,7 +590,8 @@ std::optional<std::string> LivePanel::placedBitmap(std::size_t library, std::uin
                g.height == placed.height &&
                std::ranges::any_of(g.scene.layers, [&](const Layer& l) { return l.x == placed.x && l.y == placed.y; });
     });
-    if (there == panel_->gauges().end() || (part != BitmapPart::Opaque && part != BitmapPart::Clear)) return std::nullopt;
+    if (there == panel_->gauges().end() || (part != BitmapPart::Opaque && part != BitmapPart::Clear))
+        return std::nullopt;
     try {
         const GaugeArt& art = *there->art;
         const bool opaque = part == BitmapPart::Opaque;

@@ -288,7 +288,8 @@ std::function<Relaid(Panel&)> editOf(LayoutEditor& editor, const json& request) 
     if (action == "add") {
         const std::size_t section = indexField(request, "section"), library = indexField(request, "library");
         const std::vector<int> at = numbersField(request, "at", 2);
-        return [&editor, section, library, at](Panel& panel) { return editor.add(panel, section, library, at[0], at[1]); };
+        return
+            [&editor, section, library, at](Panel& panel) { return editor.add(panel, section, library, at[0], at[1]); };
     }
     if (action == "remove") {
         const std::size_t gauge = indexField(request, "gauge");
@@ -536,9 +537,10 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
     server.Get("/api/layout", editing([&](LayoutEditor& editor, const httplib::Request&, httplib::Response& response) {
         answer(response, 200, editor.state());
     }));
-    server.Get("/api/libraries", editing([&](LayoutEditor& editor, const httplib::Request&, httplib::Response& response) {
-        answer(response, 200, editor.libraries());
-    }));
+    server.Get("/api/libraries",
+               editing([&](LayoutEditor& editor, const httplib::Request&, httplib::Response& response) {
+                   answer(response, 200, editor.libraries());
+               }));
     // /api/library-face?index=0: a library of the last list.
     server.Get("/api/library-face", editing([&](LayoutEditor& editor, const httplib::Request& request,
                                                 httplib::Response& response) {

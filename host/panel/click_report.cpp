@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/reader/mouse_names.h"
 #include "host/reader/text.h"
 
 namespace host {
@@ -44,7 +45,7 @@ std::string describeClick(const ClickResult& click) {
     } else {
         const AreaBox& a = *click.area;
         out += ": area " + std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.width) + "x" +
-               std::to_string(a.height) + " (cursor " + std::to_string(a.cursor) + "), handler returned " +
+               std::to_string(a.height) + " (cursor: " + cursorName(a.cursor) + "), handler returned " +
                std::to_string(click.handlerResult) + "\n";
     }
     for (const HostCall& call : click.calls) out += "  " + callLine(call) + "\n";

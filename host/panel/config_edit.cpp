@@ -140,14 +140,15 @@ int lastLineOf(const std::vector<Line>& lines, const PanelWindow& section) {
     if (!section.gauges.empty()) return std::ranges::max(section.gauges, {}, &GaugePlacement::line).line;
     int last = section.line;
     for (int n = section.line + 1; n <= int(lines.size()) && !isSectionHeader(lines[n - 1].text); ++n) {
-        const Span code = trimmedSpan(lines[n - 1].text, 0, std::min(lines[n - 1].text.find("//"), lines[n - 1].text.size()));
+        const Span code =
+            trimmedSpan(lines[n - 1].text, 0, std::min(lines[n - 1].text.find("//"), lines[n - 1].text.size()));
         if (code.end > code.begin && lines[n - 1].text[code.begin] != ';') last = n;
     }
     return last;
 }
 
-void editSection(const std::vector<Line>& lines, const PanelWindow& was, const PanelWindow& now, const std::string& file,
-                 LineEdits& edits) {
+void editSection(const std::vector<Line>& lines, const PanelWindow& was, const PanelWindow& now,
+                 const std::string& file, LineEdits& edits) {
     if (sameGauges(was.gauges, now.gauges)) return;
     const bool renumber = now.gauges.size() != was.gauges.size() ||
                           std::ranges::any_of(now.gauges, [](const GaugePlacement& g) { return g.line == 0; });
@@ -219,7 +220,8 @@ std::string placeGauges(std::string_view text, const PanelConfig& read, const Pa
         throw std::invalid_argument("the edited configuration has other sections than the one read");
     const std::vector<Line> lines = linesOf(text);
     LineEdits edits;
-    for (std::size_t i = 0; i < read.windows.size(); ++i) editSection(lines, read.windows[i], edited.windows[i], read.file, edits);
+    for (std::size_t i = 0; i < read.windows.size(); ++i)
+        editSection(lines, read.windows[i], edited.windows[i], read.file, edits);
     for (std::size_t i = 0; i < read.vcockpits.size(); ++i)
         editSection(lines, read.vcockpits[i], edited.vcockpits[i], read.file, edits);
 

@@ -293,7 +293,8 @@ std::vector<std::string> writePreviews(const PreviewInput& input, const std::fil
         Panel panel(config, folders, {.libraryDir = {}, .runners = runners});
         // On the panel, a step that finds no gauge to click is said; a lone gauge's previews skip them quietly.
         if (scenario != nullptr)
-            runScenario(*scenario, panel, {.note = [&](const std::string& line) { progress << "warning: " << line << "\n"; }});
+            runScenario(*scenario, panel,
+                        {.note = [&](const std::string& line) { progress << "warning: " << line << "\n"; }});
         const Image picture = panel.picture();
         writePng(outDir / name, picture);
         progress << name << ": " << picture.width << "x" << picture.height << ", " << panel.gauges().size()

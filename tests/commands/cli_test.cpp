@@ -67,7 +67,7 @@ TEST_F(Cli, RendersAGaugeNamedByItsFileNameAlone) {
 TEST_F(Cli, ClickReportsTheKeyEventTheAnswerAndTheNewFrame) {
     const Run r = run("click " + gauge("qelt_bat_mstr") + " 40 60 -o after.png");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("area 3,2 73x128 (cursor 5), handler returned 0"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("area 3,2 73x128 (cursor: switch), handler returned 0"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("key event 66241 battery.toggle (value 0)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("variable 364 battery: off -> on"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("element 1 (icon, bitmap 0x1100) shows frame 0 -> frame 1"), std::string::npos) << r.out;
@@ -84,7 +84,7 @@ TEST_F(Cli, ClickReportsTheKeyEventTheAnswerAndTheNewFrame) {
 TEST_F(Cli, ClickOnARadioGivesTheAreaInGaugePixelsAndNames) {
     const Run r = run("click " + gauge("oskxpnd") + " 130 65 --set xpdr=1200");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("area 120,55 42x45 (cursor 1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("area 120,55 42x45 (cursor: increment)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("key event 65652 xpdr.digit2.next (value 1)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("variable 38 xpdr: 1200 -> 1300"), std::string::npos) << r.out;
 }
@@ -375,6 +375,35 @@ TEST_F(Cli, LintHelpListsEveryCheck) {
     for (const host::Check& check : host::configChecks())
         EXPECT_NE(r.out.find("\n  " + std::string(check.name) + " ", configChecks), std::string::npos) << check.name;
     EXPECT_NE(r.out.find("version-610 gauge hands its mouse list to the host only while it runs"), std::string::npos);
+}
+
+// One window of an author's panel, named as the simulator's menus and its sections name it: drawn alone, clicked
+// at that picture's points, its variables listed; a name that is no window's gets the nearest ones.
+TEST_F(Cli, AWindowIsNamedByTitleIdentOrSection) {
+    const test::AircraftFixture aircraft;
+    const std::string panel = "--panel " + shellWord(aircraft.panel());
+    for (const std::string name : {"RADIO_STACK", "'radio stack'", "window01"}) {
+        SCOPED_TRACE(name);
+        const Run r = run("render " + panel + " --window " + name + " -o radio.png");
+        ASSERT_EQ(r.status, 0) << r.err;
+        const host::Image radio = readPng(dir / "radio.png");
+        EXPECT_EQ(radio.width, 260);
+    }
+    // The battery master at (5, 150) in the window, under the window's title in the picture.
+    const host::Image radio = readPng(dir / "radio.png");
+    const Run click = run("click " + panel + " --window RADIO_STACK 40 " + std::to_string(radio.height - 260 + 200));
+    ASSERT_EQ(click.status, 0) << click.err;
+    EXPECT_NE(click.out.find("on QELT_Bat_Mstr"), std::string::npos) << click.out;
+    EXPECT_NE(click.out.find("variable 364 battery: off -> on"), std::string::npos) << click.out;
+
+    const Run vars = run("vars " + panel + " --window RADIO_STACK");
+    ASSERT_EQ(vars.status, 0) << vars.err;
+    EXPECT_NE(vars.out.find("battery"), std::string::npos);
+    EXPECT_EQ(vars.out.find("airspeed"), std::string::npos) << vars.out;
+
+    const Run wrong = run("render " + panel + " --window MAIN_PANL -o x.png");
+    EXPECT_EQ(wrong.status, 1);
+    EXPECT_NE(wrong.err.find("(did you mean MAIN_PANEL or Main Panel?)"), std::string::npos) << wrong.err;
 }
 
 TEST_F(Cli, LintChecksPanelConfigurationsAndTheFoldersHoldingThem) {
