@@ -1,4 +1,6 @@
 // panelhost: the workbench command line. Each command lives in a file of its own.
+#include <malloc.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -87,6 +89,11 @@ int help(std::string_view topic) {
 int main(int argc, char** argv) {
     // A file-size limit makes a write fail (and its half-written file go), not the program die.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A live panel is made afresh (a reset, a named state) on whichever of the server's threads asked, and freed
+    // on another: each thread's own heap would keep a panel's worth of freed memory. Two heaps, and large
+    // pictures given back to the system when freed, hold a long run at the size of its first minutes.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     const std::span<char*> args(argv + 1, std::size_t(argc - 1));
     if (args.empty()) {
         printUsage(stderr);
