@@ -75,7 +75,13 @@ void Panel::relayout(const PanelConfig& config, std::span<const std::optional<st
         const auto found = faces.find(g.line);
         return found != faces.end() ? std::optional(found->second) : std::nullopt;
     }, backgrounds.bySection);
-    const SheetLayout layout = layOutSheets(sheets);
+    const SheetLayout layout = [&] {
+        try {
+            return layOutSheets(sheets);
+        } catch (const ConfigError& error) {
+            throw ConfigError(config.file + ": " + error.what());
+        }
+    }();
 
     std::vector<PlacedGauge> before = std::exchange(gauges_, {});
     std::vector<GaugeId> fresh;

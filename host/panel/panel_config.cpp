@@ -191,6 +191,11 @@ private:
         if (std::int64_t{width} * height > kMaxSheetPixels)
             beyond(shown + ": " + std::to_string(std::int64_t{width} * height) + " pixels are beyond the limit of " +
                    std::to_string(kMaxSheetPixels));
+        // Each within the limit, many together would still take more memory than any panel needs.
+        sheetPixels_ += std::int64_t{width} * height;
+        if (sheetPixels_ > kMaxSheetPixels)
+            beyond(shown + ": the windows and textures so far make more than " + std::to_string(kMaxSheetPixels) +
+                   " pixels together");
         return {width, height};
     }
 
@@ -258,11 +263,17 @@ private:
         if (fields.size() > 3) out.width = side(fields[3], shown, "width");
         if (fields.size() > 4) out.height = side(fields[4], shown, "height");
         if (fields.size() > 5) out.parameters = fields[5];
+        // A width alone: the height follows the face, taken here as square.
+        if (out.width) placedPixels_ += std::int64_t{*out.width} * out.height.value_or(*out.width);
+        if (placedPixels_ > kMaxPlacedPixels)
+            beyond(shown + ": the gauges placed so far cover more than " + std::to_string(kMaxPlacedPixels) +
+                   " pixels together");
         window.gauges.push_back(std::move(out));
     }
 
     PanelConfig config_;
     mutable std::size_t placements_ = 0;  // gauges placed so far, in all sections
+    mutable std::int64_t sheetPixels_ = 0, placedPixels_ = 0;  // the sizes given so far, together
     int line_ = 0;
     SectionKind kind_ = SectionKind::Skipped;
     std::map<std::string, int> sectionLines_, titleLines_;  // lower-case name: first line

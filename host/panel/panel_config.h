@@ -35,7 +35,8 @@ inline constexpr std::size_t kMaxWindows = 64;  // [WindowNN] sections, and as m
 inline constexpr std::size_t kMaxPlacedGauges = 1000;  // in all the sections together
 inline constexpr std::int64_t kMaxSectionNumber = 999;                  // NN in WindowNN, VcockpitNN, gaugeNN
 inline constexpr std::int64_t kMaxSide = 16384;                         // pixels a side of a window, texture or gauge
-inline constexpr std::int64_t kMaxSheetPixels = std::int64_t{1} << 26;  // of a window or texture
+inline constexpr std::int64_t kMaxSheetPixels = std::int64_t{1} << 26;  // of a window or texture, and of all of them
+inline constexpr std::int64_t kMaxPlacedPixels = std::int64_t{1} << 26;  // of every gauge as placed, together
 inline constexpr std::int64_t kMaxCoordinate = 16384;                   // how far from the corner a gauge may be placed
 
 // One line: "<file>:<line>: what is wrong", or "<file>: what is wrong".

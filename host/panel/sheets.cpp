@@ -142,7 +142,7 @@ SheetLayout layOutSheets(std::span<const Sheet> sheets) {
     }
     const std::int64_t height = std::max<std::int64_t>(top - kSheetGap, 1);
     if (const std::string problem = pictureTooLarge(width, height); !problem.empty())
-        throw ConfigError("its sheets together make " + problem);
+        throw ConfigError("its windows and textures together are too large: " + problem);
     out.width = int(width);
     out.height = int(height);
     return out;

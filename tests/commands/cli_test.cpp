@@ -141,6 +141,9 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
     };
     std::string thousands;
     for (int i = 0; i <= 1000; ++i) thousands += "gauge" + std::to_string(i) + "=qelt_bat_mstr!qelt_bat_mstr,0,0,8,8\n";
+    const std::string bigGauges = "gauge00=vorn_ASI!vorn_ASI, 0, 0, 8000, 8000\n"
+                                  "gauge01=vorn_ASI!vorn_ASI, 0, 0, 8000, 8000\n";
+    const std::string bigWindows = "[Window00]\nsize_mm=8000,8000\n[Window01]\nsize_mm=8000,8000\n";
     struct Case {
         std::string arguments;
         int status;
@@ -178,6 +181,12 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
          "windows.cfg:2: size_mm=32768,32768: width 32768 is beyond the limit of 16384 pixels"},
         {config("crowded.cfg", "[Window00]\n" + thousands), 1,
          "crowded.cfg:1002: gauge1000: more than 1000 gauges in all"},
+        // Each within the limits, too many together.
+        {config("big.cfg", "[Window00]\n" + bigGauges), 1,
+         "big.cfg:3: gauge01=vorn_ASI!vorn_ASI, 0, 0, 8000, 8000: the gauges placed so far cover more than 67108864 "
+         "pixels together"},
+        {config("sheets.cfg", bigWindows), 1,
+         "sheets.cfg:4: size_mm=8000,8000: the windows and textures so far make more than 67108864 pixels together"},
         {"render " + rpm + " --scenario outside.json -o x.png", 1,
          "outside.json: step 1: \"render\" takes the name of the PNG file to write inside the scenario's folder"},
         {"render " + rpm + " --scenario upward.json -o x.png", 1, "upward.json: step 2: \"render\" takes the name"},

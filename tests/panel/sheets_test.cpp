@@ -127,14 +127,14 @@ TEST(Sheets, ABackgroundIsStretchedToTheDesignSize) {
 
 TEST(Sheets, SizesFoundFromGaugesOrBitmapsAreHeldToTheLimits) {
     const host::PanelConfig config = host::parsePanelConfig(
-        "[Window00]\ngauge00=a!a, 16000, 16000, 16000, 16000\n[Window01]\nfile=bg\nsize_mm=16000\ngauge00=a!a,0,0\n",
+        "[Window00]\ngauge00=a!a, 16000, 16000, 8000, 8000\n[Window01]\nfile=bg\nsize_mm=16000\ngauge00=a!a,0,0\n",
         "panel.cfg");
     try {
         host::panelSheets(config, fixtureFace, {});
         FAIL() << "laid out";
     } catch (const host::ConfigError& error) {
         EXPECT_STREQ(error.what(),
-                     "panel.cfg:1: [Window00]: its size from the box around its gauges, 32000 x 32000, "
+                     "panel.cfg:1: [Window00]: its size from the box around its gauges, 24000 x 24000, "
                      "is beyond the limit of 16384 pixels a side and 67108864 in all");
         EXPECT_TRUE(error.beyondLimit);
     }
