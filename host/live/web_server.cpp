@@ -157,6 +157,21 @@ void error(httplib::Response& response, int status, const std::string& what) {
     answer(response, status, {{"error", what}});
 }
 
+// ?index=N, where N is a whole number.
+std::optional<std::size_t> indexParameter(const httplib::Request& request) {
+    std::size_t index = 0;
+    const std::string text = request.get_param_value("index");
+    const auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), index);
+    return failed == std::errc() && end == text.data() + text.size() ? std::optional(index) : std::nullopt;
+}
+
+// A picture that changes as the panel is laid out, so never kept; or 404 saying there is no such one.
+void answerPicture(httplib::Response& response, const std::optional<std::string>& png, const std::string& missing) {
+    if (!png) return error(response, 404, missing);
+    response.set_content(*png, "image/png");
+    response.set_header("Cache-Control", "no-store");
+}
+
 bool isLoopback(const std::string& address) {
     return address == "127.0.0.1" || address == "::1" || address == "localhost";
 }
@@ -472,13 +487,8 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
     }));
     // /api/sheet?index=0: a window's or virtual cockpit's sheet before its gauges.
     server.Get("/api/sheet", answering(deadlines, [&](const httplib::Request& request, httplib::Response& response) {
-        std::size_t index = 0;
-        const std::string text = request.get_param_value("index");
-        const auto read = std::from_chars(text.data(), text.data() + text.size(), index);
-        const std::optional<std::string> png = read.ec == std::errc() ? panel.sheet(index) : std::nullopt;
-        if (!png) return error(response, 404, "no such sheet");
-        response.set_content(*png, "image/png");
-        response.set_header("Cache-Control", "no-store");
+        const std::optional<std::size_t> index = indexParameter(request);
+        answerPicture(response, index ? panel.sheet(*index) : std::nullopt, "no such sheet");
     }));
     server.Get("/api/events", [&](const httplib::Request& request, httplib::Response& response) {
         if (!streams.take(request.remote_addr))
@@ -544,13 +554,8 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
     // /api/library-face?index=0: a library of the last list.
     server.Get("/api/library-face", editing([&](LayoutEditor& editor, const httplib::Request& request,
                                                 httplib::Response& response) {
-        std::size_t index = 0;
-        const std::string text = request.get_param_value("index");
-        const auto read = std::from_chars(text.data(), text.data() + text.size(), index);
-        const std::optional<std::string> png = read.ec == std::errc() ? editor.face(index) : std::nullopt;
-        if (!png) return error(response, 404, "no such library");
-        response.set_content(*png, "image/png");
-        response.set_header("Cache-Control", "no-store");
+        const std::optional<std::size_t> index = indexParameter(request);
+        answerPicture(response, index ? editor.face(*index) : std::nullopt, "no such library");
     }));
     server.Post("/api/edit", post(deadlines, [&](const json& request) {
                     LayoutEditor& editor = editorOf(options);
