@@ -5,9 +5,11 @@
 #include <cmath>
 #include <iostream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "host/reader/near_names.h"
+#include "host/reader/text.h"
 #include "host/panel/library_search.h"
 #include "host/panel/sheets.h"
 #include "host/runner/runner_pool.h"
@@ -64,8 +66,12 @@ std::vector<std::string> Arguments::valuesOf(const std::string& name) const {
 int wholeNumber(std::string_view text, const std::string& what) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        throw UsageError(what + " must be a whole number, not '" + std::string(text) + "'");
+    if (text.empty() || end != text.data() + text.size() ||
+        (error != std::errc() && error != std::errc::result_out_of_range))
+        throw UsageError(what + " must be a whole number, not '" + printable(text) + "'");
+    if (error == std::errc::result_out_of_range)
+        throw UsageError(what + " '" + printable(text) + "' is out of range (a whole number of at most " +
+                         std::to_string(std::numeric_limits<int>::max()) + " either way)");
     return value;
 }
 

@@ -194,6 +194,7 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
         {"render " + rpm + " -o pipe.png", 1, "pipe.png: cannot write: a pipe that nothing reads"},
         {"click " + rpm + " 2147483647 2147483647", 2, "(2147483647, 2147483647) lies outside the 256x256 gauge"},
         {"click " + rpm + " one 2", 2, "X must be a whole number"},
+        {"click " + rpm + " 18446744073709551615 2", 2, "X '18446744073709551615' is out of range"},
         {"click " + rpm + " 1", 2, "usage: panelhost click"},
         {"click " + rpm + " 300 20", 2, "(300, 20) lies outside the 256x256 gauge"},
         {"preview nowhere -o previews", 1, "nowhere: no such file or folder"},
