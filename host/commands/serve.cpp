@@ -170,9 +170,8 @@ const Command kServe{
         "  --watch           follow the files on disk: a library the panel places, the panel.cfg or a named state\n"
         "                    that changes is taken within a second (a gauge loaded afresh in its place, the\n"
         "                    panel's variables kept), and a description (gauge.toml) is built again when it or a\n"
-        "                    picture beside it changes (with --edit, the panel.cfg is the page's: a save over a\n"
-        "                    file changed meanwhile is refused); what is refused or faults is said in the page's "
-        "log\n" +
+        "                    picture it names changes (with --edit, the panel.cfg is the page's: a save over a\n"
+        "                    file changed meanwhile is refused); what is refused or faults is said in the log\n" +
         std::string(kRunnerHelp) +
         "\n"
         "It answers only requests addressed to it by one of its own addresses, takes only small JSON bodies\n"
