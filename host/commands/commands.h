@@ -39,6 +39,7 @@ inline constexpr std::string_view kCoordinateHelp =
 inline constexpr std::string_view kTargetHelp =
     "What it works on:\n"
     "  <file.gau>        one gauge, at its face's own size\n"
+    "  <gauge.toml>      a gauge description, built first with the bundle's kit (see panelhost help build)\n"
     "  --panel FILE      a panel.cfg in the simulator's format (a .cfg file in the gauge's place works too);\n"
     "                    its libraries are found beside it, then in gauges/ beside it, whatever their case\n"
     "  --gauges DIR      one more folder to find them in, after those (may be given again)\n"

@@ -11,6 +11,7 @@
 #include "host/checks/checks.h"
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/commands/described.h"
 #include "host/panel/config_checks.h"
 #include "host/panel/library_search.h"
 #include "host/reader/text.h"
@@ -21,7 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using json = nlohmann::ordered_json;
 
-constexpr const char* kUsage = "panelhost lint <file.gau | panel.cfg | dir>... [--gauges DIR]... [--json] [--strict]";
+constexpr const char* kUsage =
+    "panelhost lint <file.gau | panel.cfg | gauge.toml | dir>... [--gauges DIR]... [--json] [--strict]";
 
 constexpr const char* kAbout =
     "Checks gauge files and panel configurations from the files alone, running none of their code:\n"
@@ -29,7 +31,9 @@ constexpr const char* kAbout =
     "\"<file>: <severity>: <record> at <address> (<field>): <what is wrong> [<check>]\", a configuration's\n"
     "\"<file>:<line>: <severity>: <what is wrong> [<check>]\". A directory means every *.gau and the\n"
     "panel.cfg in it. A configuration's libraries are looked for in its own folder, in gauges/ beside\n"
-    "it, then in each --gauges DIR in order. Exit status 0 when no check finds an error, 1 when one\n"
+    "it, then in each --gauges DIR in order. A gauge description (gauge.toml) is read with its pictures\n"
+    "as panelhost build reads it, and its first mistake said at its line; nothing is built.\n"
+    "Exit status 0 when no check finds an error, 1 when one\n"
     "does (with --strict also for a warning), 2 for bad usage.\n";
 
 constexpr const char* kVersion610MouseLists =
@@ -105,6 +109,7 @@ std::vector<Finding> findingsIn(const std::string& file, std::span<const fs::pat
     std::error_code error;
     if (fs::is_directory(file, error))
         return {{Severity::Error, "read", "", 0, "", "a directory with no .gau files and no panel.cfg"}};
+    if (isDescription(file)) return lintDescription(file);
     return isConfig(file) ? lintConfig(file, gaugesFolders) : lintFile(file);
 }
 

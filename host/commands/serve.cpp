@@ -5,6 +5,7 @@
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
+#include "host/commands/described.h"
 #include "host/commands/describe/description.h"
 #include "host/commands/describe/gauge_build.h"
 #include "host/commands/install_root.h"
@@ -32,15 +33,6 @@ std::vector<fs::path> descriptionFiles(const fs::path& description) {
     }
     return files;
 }
-
-// The folder a served description is built into, which goes when serving ends.
-struct BuildFolder {
-    fs::path path;
-    ~BuildFolder() {
-        std::error_code error;
-        if (!path.empty()) fs::remove_all(path, error);
-    }
-};
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -78,7 +70,6 @@ int run(std::span<char*> args) {
     LivePanel::PanelMaker makePanel;
     LivePanel::Following following;
     std::unique_ptr<LayoutEditor> editor;
-    BuildFolder buildFolder;
     fs::path statesDir;
     if (config || target->ends_with(".cfg")) {
         const fs::path file = configFile(config.value_or(*target));
@@ -101,11 +92,8 @@ int run(std::span<char*> args) {
     } else if (target->ends_with(".toml")) {
         // A description is built into a folder of this run's own and served as it is rebuilt.
         const fs::path description = *target;
-        const fs::path built = fs::temp_directory_path() / ("panelhost-serve-" + std::to_string(getpid()));
-        buildFolder.path = built;
-        const describe::BuildResult first = describe::buildDescription(description, built);
-        if (!first.error.empty()) throw std::runtime_error(first.error);
-        makePanel = [file = first.gauge] { return std::make_unique<Panel>(file); };
+        const fs::path built = descriptionFolder();
+        makePanel = [file = builtDescription(description)] { return std::make_unique<Panel>(file); };
         following.sources.push_back(
             {description.string(), [description] { return descriptionFiles(description); },
              [description, built]() -> std::optional<std::string> {

@@ -1,7 +1,7 @@
 # Gauges described from nothing, from the installed bundle alone: an oil
 # temperature dial, a beacon switch and a flap drum (tests/kit/described/),
 # each a short description and a few PNG pictures, built with panelhost build against the
-# bundle's kit, linted clean, drawn at several values and clicked. A mistake in
+# bundle's kit, linted clean, drawn at several values and clicked, as built and as described. A mistake in
 # a description is one line at its line, and nothing is written.
 foreach(variable BUILD_DIR SOURCE_DIR SCRATCH_DIR)
     if(NOT DEFINED ${variable})
@@ -56,6 +56,14 @@ if(NOT warm STREQUAL again OR cold STREQUAL warm OR warm STREQUAL hot OR cold ST
         "${cold}, ${warm}, ${again}, ${hot}")
 endif()
 
+# A description goes where a gauge file goes: lint reads it, render builds it first, the same picture.
+panelhost(${dial} 0 lint --strict oil_temp.toml)
+panelhost(${dial} 0 render oil_temp.toml --set 3000=559.67 -o direct.png)
+file(SHA256 ${dial}/direct.png direct)
+if(NOT direct STREQUAL warm)
+    message(FATAL_ERROR "render oil_temp.toml does not draw what render oil_temp.gau draws")
+endif()
+
 # The drum's strip and its lamp follow the flaps.
 set(drum ${SCRATCH_DIR}/work/flap_drum)
 foreach(case "up;0" "down;40" "again;40")
@@ -72,7 +80,7 @@ endif()
 # simulation turns the beacon on and the lever shows it.
 set(switch ${SCRATCH_DIR}/work/beacon_switch)
 panelhost(${switch} 0 render beacon_switch.gau -o off.png)
-panelhost(${switch} 0 click beacon_switch.gau 30 20 -o on.png)
+panelhost(${switch} 0 click beacon_switch.toml 30 20 -o on.png)
 foreach(said "key event 66239 light.beacon.toggle \\(value 0\\)" "PlaySoundA \"sound\\\\click.wav\""
         "variable 368 light.beacon: off -> on" "shows frame 0 -> frame 1")
     if(NOT output MATCHES "${said}")
@@ -95,5 +103,9 @@ if(NOT output MATCHES "^panelhost: broken.toml:18: no variable is called 'oil'[^
 endif()
 if(EXISTS ${dial}/broken.gau)
     message(FATAL_ERROR "a description with a mistake left a plug-in")
+endif()
+panelhost(${dial} 1 lint broken.toml)
+if(NOT output MATCHES "^broken.toml:18: error: no variable is called 'oil'[^\n]*[[]description[]]\n")
+    message(FATAL_ERROR "lint does not say the description's mistake at its line:\n${output}")
 endif()
 file(REMOVE_RECURSE ${SCRATCH_DIR})

@@ -16,6 +16,11 @@ namespace host::describe {
 // One line: "<file>:<line>: <what is wrong>".
 struct DescriptionError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    DescriptionError(const std::string& file, int line, const std::string& problem)
+        : std::runtime_error(file + ":" + std::to_string(line) + ": " + problem), line(line), problem(problem) {}
+
+    int line = 0;         // 0: about the file as a whole
+    std::string problem;  // the message without the file and line
 };
 
 // A picture file, relative to the description's folder.

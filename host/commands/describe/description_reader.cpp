@@ -73,7 +73,7 @@ void checkParents(const Description& description) {
 }  // namespace
 
 void Description::fail(int line, const std::string& message) const {
-    throw DescriptionError(file.string() + ":" + std::to_string(line) + ": " + message);
+    throw DescriptionError(file.string(), line, message);
 }
 
 Description readDescription(const std::filesystem::path& file) {
