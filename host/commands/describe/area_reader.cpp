@@ -41,6 +41,7 @@ Area readArea(Description& description, const toml::table& table, std::size_t in
     area.y = box[1];
     area.width = box[2];
     area.height = box[3];
+    area.boxLine = lineOf(keys.need("box"));
     if (area.width == 0 || area.height == 0)
         keys.fail(keys.need("box"), "the box is empty: give it a width and height");
     if (const toml::node* cursor = keys.take("cursor")) area.cursor = cursorOf(keys, *cursor);

@@ -29,15 +29,16 @@ void checkPlaces(const Description& description, const Image& face) {
     const std::string faceSize = "the face, " + size(face);
     for (std::size_t i = 1; i < description.elements.size(); ++i) {
         const Element& element = description.elements[i];
+        const int line = element.positionLine > 0 ? element.positionLine : element.line;
         if (!onFace(face, element.x, element.y))
-            description.fail(element.line, element.name + " at (" + std::to_string(element.x) + ", " +
-                                               std::to_string(element.y) + ") lies off " + faceSize);
+            description.fail(line, element.name + " at (" + std::to_string(element.x) + ", " +
+                                       std::to_string(element.y) + ") lies off " + faceSize);
     }
     for (std::size_t i = 0; i < description.areas.size(); ++i) {
         const Area& area = description.areas[i];
         if (!onFace(face, area.x, area.y) || !onFace(face, std::int64_t(area.x) + area.width - 1,
                                                      std::int64_t(area.y) + area.height - 1))
-            description.fail(area.line, "area " + std::to_string(i + 1) + ", " + std::to_string(area.width) + " x " +
+            description.fail(area.boxLine, "area " + std::to_string(i + 1) + ", " + std::to_string(area.width) + " x " +
                                             std::to_string(area.height) + " at (" + std::to_string(area.x) + ", " +
                                             std::to_string(area.y) + "), does not lie on " + faceSize);
     }

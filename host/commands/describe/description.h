@@ -68,6 +68,7 @@ struct Element {
     unsigned depth = 24;  // 24, or 8 with a palette
     std::vector<PictureFile> pictures;  // static, needle: one; icon: a frame each; strip: the strip, its window
     std::int32_t x = 0, y = 0;          // a needle's turning point on the face
+    int positionLine = 0;               // where x, y are given; 0 where they are not
     std::int32_t pivotX = 0, pivotY = 0;
     std::uint32_t imageFlags = 0x83;
     std::vector<Failure> failures;
@@ -79,6 +80,7 @@ struct Element {
 struct Area {
     int line = 0;
     std::int32_t x = 0, y = 0, width = 0, height = 0;
+    int boxLine = 0;  // where they are given
     std::int32_t cursor = 5;
     std::uint32_t event = 0;
     std::uint32_t value = 0;

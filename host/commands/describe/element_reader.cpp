@@ -76,6 +76,7 @@ void readPosition(Keys& keys, Element& element, bool required) {
     const std::vector<std::int32_t> at = keys.integers(*node, "position", 2, 0, kMaxSide);
     element.x = at[0];
     element.y = at[1];
+    element.positionLine = lineOf(*node);
 }
 
 // A needle's scale: value and angle pairs (degrees clockwise from straight up,
