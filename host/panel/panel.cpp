@@ -297,10 +297,10 @@ ClickResult Panel::click(int x, int y) {
     if (hit == gauges_.rend()) return result;
     PlacedGauge& placed = *hit;
     result.gauge = &placed;
-    if (!placed.running()) return result;
     // Back from the place on the panel to the gauge's own pixels.
     result.gaugeX = int(std::int64_t(x - placed.x) * placed.faceWidth() / placed.width);
     result.gaugeY = int(std::int64_t(y - placed.y) * placed.faceHeight() / placed.height);
+    if (!placed.running()) return result;
     clickAt(placed, result);
     return result;
 }
