@@ -8,7 +8,6 @@
 #include "host/commands/describe/art.h"
 #include "host/commands/describe/description.h"
 #include "host/commands/describe/gauge_build.h"
-#include "host/commands/describe/gauge_source.h"
 
 namespace host::commands {
 
@@ -47,7 +46,6 @@ std::vector<Finding> lintDescription(const std::string& file) {
     try {
         const describe::Description description = describe::readDescription(file);
         describe::readArt(description);
-        describe::gaugeSource(description);
         return {};
     } catch (const describe::DescriptionError& error) {
         if (error.line > 0)

@@ -120,14 +120,10 @@ void Panel::placeFound(const GaugePlacement& g, const LibrarySearch& search, con
     const std::string at = config + ":" + std::to_string(g.line) + ": ";
     const std::optional<std::filesystem::path> file = search.find(g.library);
     PlacedGauge placed{g.library, file.value_or(std::filesystem::path(g.library))};
-    if (!file) placed.problem = at + search.notFound(g.library);
+    if (!file) placed.problem = search.notFound(g.library);
     place(std::move(placed), &g);
-    // What kept it from loading, at its line: the file and why.
-    PlacedGauge& added = gauges_.back();
-    if (added.problem.starts_with("holds gauge "))
-        added.problem = at + added.file.filename().string() + " " + added.problem;
-    else if (!added.problem.empty() && !added.problem.starts_with(at))
-        added.problem = at + added.problem;
+    // What kept it from loading, at its line.
+    if (std::string& problem = gauges_.back().problem; !problem.empty()) problem = at + problem;
 }
 
 // Each gauge where and as large as its sheet places it (a virtual cockpit's in its texture's pixels), in the
@@ -200,7 +196,8 @@ void Panel::loadInRunner(PlacedGauge& placed) {
     placed.problem = loaded.problem;
     // The simulator finds a gauge by its name without regard to case, as it finds its library.
     if (placed.problem.empty() && !placed.gauge.empty() && lowerCase(loaded.headerName) != lowerCase(placed.gauge))
-        placed.problem = "holds gauge " + loaded.headerName + ", not " + placed.gauge;
+        placed.problem =
+            placed.file.filename().string() + " holds gauge " + loaded.headerName + ", not " + placed.gauge;
 }
 
 PlacedGauge* Panel::byId(GaugeId id) {
