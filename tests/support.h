@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/runner/loaded_gauge.h"
+#include "host/execution/loaded_gauge.h"
 
 namespace test {
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <sstream>
 
-#include "host/commands/described.h"
+#include "host/making/built_description.h"
 #include "host/reader/near_names.h"
 #include "host/reader/text.h"
 #include "host/panel/library_search.h"
@@ -140,8 +140,8 @@ std::unique_ptr<Panel> openPanel(const Arguments& a, const std::optional<std::st
     if (!config) {
         if (!gaugeOrConfig) throw UsageError("name a gauge file or --panel FILE");
         if (a.value("--gauges")) throw UsageError("--gauges goes with --panel FILE");
-        if (commands::isDescription(*gaugeOrConfig))
-            return std::make_unique<Panel>(commands::builtDescription(*gaugeOrConfig));
+        if (making::isDescription(*gaugeOrConfig))
+            return std::make_unique<Panel>(making::builtDescription(*gaugeOrConfig));
         return std::make_unique<Panel>(*gaugeOrConfig);
     }
     PanelConfig parsed = readPanelConfig(configFile(*config));

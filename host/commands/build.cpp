@@ -6,7 +6,7 @@
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
-#include "host/commands/describe/gauge_build.h"
+#include "host/making/gauge_build.h"
 #include "host/drawing/output_file.h"
 
 namespace host::commands {
@@ -46,7 +46,7 @@ std::string fileBytes(const fs::path& file) {
 int run(std::span<char*> args) {
     const Arguments a = parseArguments("build", args, "-o --keep --kit");
     expectPositional(a, 1, 1, kUsage);
-    const fs::path kit = a.value("--kit") ? fs::path(*a.value("--kit")) : describe::bundledKit();
+    const fs::path kit = a.value("--kit") ? fs::path(*a.value("--kit")) : making::bundledKit();
     std::error_code error;
     if (!fs::is_regular_file(kit / "cmake" / "gauge.cmake", error))
         throw UsageError("no gauge kit in " + kit.string() + ": name one with --kit <panelhost bundle>/kit");
@@ -54,7 +54,7 @@ int run(std::span<char*> args) {
     std::optional<ScratchFolder> scratch;
     if (!a.value("--keep")) scratch.emplace();
     const fs::path folder = scratch ? scratch->path() : fs::path(*a.value("--keep"));
-    const describe::BuiltGauge built = describe::buildGauge(a.positional[0], folder, kit);
+    const making::BuiltGauge built = making::buildGauge(a.positional[0], folder, kit);
     for (const std::string& warning : built.warnings) printWarning(warning);
     const fs::path output = a.value("-o").value_or(built.file.filename().string());
     writeFile(output, fileBytes(built.file));

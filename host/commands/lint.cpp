@@ -11,7 +11,7 @@
 #include "host/checks/checks.h"
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
-#include "host/commands/described.h"
+#include "host/making/built_description.h"
 #include "host/panel/config_checks.h"
 #include "host/panel/library_search.h"
 #include "host/reader/text.h"
@@ -109,7 +109,7 @@ std::vector<Finding> findingsIn(const std::string& file, std::span<const fs::pat
     std::error_code error;
     if (fs::is_directory(file, error))
         return {{Severity::Error, "read", "", 0, "", "a directory with no .gau files and no panel.cfg"}};
-    if (isDescription(file)) return lintDescription(file);
+    if (making::isDescription(file)) return making::lintDescription(file);
     return isConfig(file) ? lintConfig(file, gaugesFolders) : lintFile(file);
 }
 

@@ -5,10 +5,10 @@
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
-#include "host/commands/described.h"
-#include "host/commands/describe/description.h"
-#include "host/commands/describe/gauge_build.h"
-#include "host/commands/install_root.h"
+#include "host/making/built_description.h"
+#include "host/making/description/description.h"
+#include "host/making/gauge_build.h"
+#include "host/making/install_root.h"
 #include "host/live/web_server.h"
 #include "host/panel/panel_layout.h"
 
@@ -25,9 +25,9 @@ constexpr const char* kUsage =
 std::vector<fs::path> descriptionFiles(const fs::path& description) {
     std::vector<fs::path> files{description};
     try {
-        const describe::Description read = describe::readDescription(description);
-        for (const describe::Element& element : read.elements)
-            for (const describe::PictureFile& picture : element.pictures) files.push_back(read.folder() / picture.path);
+        const making::Description read = making::readDescription(description);
+        for (const making::Element& element : read.elements)
+            for (const making::PictureFile& picture : element.pictures) files.push_back(read.folder() / picture.path);
     } catch (const std::exception&) {
         // a description that does not read is built again when it changes, and says why
     }
@@ -44,7 +44,7 @@ std::string readFile(const fs::path& file) {
 
 // The page's files, read once: requests name one of these and nothing else.
 std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
-    const fs::path page = installRoot() / "share" / "panelhost" / "page";
+    const fs::path page = making::installRoot() / "share" / "panelhost" / "page";
     std::map<std::string, std::pair<std::string, std::string>> files{
         {"/", {"text/html; charset=utf-8", readFile(page / "index.html")}},
         {"/app.js", {"text/javascript; charset=utf-8", readFile(page / "app.js")}},
@@ -64,7 +64,7 @@ int run(std::span<char*> args) {
     expectPositional(a, 0, 1, kUsage);
     std::optional<std::string> target = a.positional.empty() ? std::nullopt : std::optional(a.positional[0]);
     std::optional<std::string> config = a.value("--panel");
-    if (!config && !target && fs::exists(installRoot() / "panel.cfg")) config = (installRoot() / "panel.cfg").string();
+    if (!config && !target && fs::exists(making::installRoot() / "panel.cfg")) config = (making::installRoot() / "panel.cfg").string();
     if (!config && !target) throw UsageError("name --panel FILE or a gauges folder (see panelhost serve --help)");
 
     LivePanel::PanelMaker makePanel;
@@ -92,12 +92,12 @@ int run(std::span<char*> args) {
     } else if (target->ends_with(".toml")) {
         // A description is built into a folder of this run's own and served as it is rebuilt.
         const fs::path description = *target;
-        const fs::path built = descriptionFolder();
-        makePanel = [file = builtDescription(description)] { return std::make_unique<Panel>(file); };
+        const fs::path built = making::descriptionFolder();
+        makePanel = [file = making::builtDescription(description)] { return std::make_unique<Panel>(file); };
         following.sources.push_back(
             {description.string(), [description] { return descriptionFiles(description); },
              [description, built]() -> std::optional<std::string> {
-                 const describe::BuildResult again = describe::buildDescription(description, built);
+                 const making::BuildResult again = making::buildDescription(description, built);
                  if (again.error.empty()) return std::nullopt;
                  return again.error;
              }});

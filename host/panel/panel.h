@@ -25,7 +25,7 @@
 #include "host/panel/panel_config.h"
 #include "host/panel/sheets.h"
 #include "host/panel/simulation.h"
-#include "host/runner/containment.h"
+#include "host/runner/gauge_fault.h"
 #include "host/runner/runner_pool.h"
 
 namespace host {

@@ -6,7 +6,7 @@
 
 #include "host/reader/load_error.h"
 #include "host/reader/text.h"
-#include "host/runner/containment.h"
+#include "host/runner/gauge_fault.h"
 
 namespace host {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "host/runner/call_marker.h"
+#include "host/runner/call_mark.h"
 #include "host/runner/sandbox.h"
 #include "host/runner/wire.h"
 

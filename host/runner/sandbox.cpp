@@ -6,8 +6,6 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,13 +191,6 @@ std::vector<std::string> runnerCommand(const RunnerLaunch& launch, const std::ve
 std::string seccompProgram(bool allowStart) {
     const std::vector<sock_filter> program = filter(allowStart);
     return {reinterpret_cast<const char*>(program.data()), program.size() * sizeof(sock_filter)};
-}
-
-bool installSeccompFilter() {
-    std::vector<sock_filter> program = filter(false);
-    const sock_fprog compiled{static_cast<unsigned short>(program.size()), program.data()};
-    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &compiled) == 0;
 }
 
 std::optional<std::string> sandboxMissing() {

@@ -37,9 +37,6 @@ std::vector<std::string> runnerCommand(const RunnerLaunch& launch, const std::ve
 // The filter as the kernel takes it, in bytes; `allowStart`: starting a program is allowed once (bubblewrap must
 // start the runner after installing it).
 std::string seccompProgram(bool allowStart);
-// Installs the filter on this process (the runner, where the kernel runs it); false where the
-// process cannot (it runs under qemu-i386 after all).
-bool installSeccompFilter();
 
 // Why runners cannot be sandboxed here, or nothing when they can (asked once).
 std::optional<std::string> sandboxMissing();

@@ -27,8 +27,6 @@
 
 namespace host {
 
-class LoadedGauge;
-
 enum class LayerKind : std::uint8_t { Static, Icon, Needle, Strip };
 
 struct Layer {
@@ -53,19 +51,11 @@ struct Scene {
     bool samePicture(const Scene& other) const;
 };
 
-// Reads what the gauge shows now. Throws LoadError when a record is bad.
-Scene sceneOf(const LoadedGauge& gauge);
-
-// The rules above as plain functions, for the scene and for tests.
+// The rules above as plain functions, for the runner reading a gauge and for tests.
 int iconFrame(double value, std::uint32_t frameCount);
 std::uint32_t iconBitmap(std::uint32_t bitmapId, int frame, std::uint32_t headerVersion);
 std::uint32_t windowBitmap(std::uint32_t stripId, std::uint32_t headerVersion);
 double needleAngle(std::span<const NonlinearityPoint> scale, int posX, int posY, double value);
 double stripFraction(double value, double min, double max);
-
-// An icon's frame count, whichever header version.
-std::uint32_t frameCountOf(const LoadedGauge& gauge, const ElementHeader& icon);
-// A needle's scale table, checked to lie inside the gauge image.
-std::span<const NonlinearityPoint> scaleOf(const LoadedGauge& gauge, const NeedleElement& needle);
 
 }  // namespace host

@@ -16,6 +16,7 @@
 
 #include "host/drawing/bitmap.h"
 #include "host/drawing/render.h"
+#include "host/execution/gauge_scene.h"
 #include "host/reader/bitmap_format.h"
 #include "host/reader/pe_file.h"
 #include "support.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "host/drawing/render.h"
-#include "host/runner/loaded_gauge.h"
+#include "host/execution/gauge_scene.h"
 
 namespace test {
 

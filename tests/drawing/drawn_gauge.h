@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/drawing/render.h"
-#include "host/runner/loaded_gauge.h"
+#include "host/execution/gauge_scene.h"
 
 namespace test {
 

@@ -2,6 +2,7 @@
 // icons show the bitmap of their frame, strips show their first and last cells
 // through the window, and bad values still give a picture.
 #include "host/drawing/render.h"
+#include "host/execution/gauge_scene.h"
 
 #include <gtest/gtest.h>
 

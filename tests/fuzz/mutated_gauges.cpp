@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/runner/containment.h"
-#include "host/runner/loaded_gauge.h"
+#include "host/execution/containment.h"
+#include "host/execution/loaded_gauge.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/reader/describe.h"
-#include "host/runner/run_description.h"
+#include "host/execution/run_facts.h"
 #include "support.h"
 
 namespace {
@@ -32,7 +32,7 @@ TEST_P(Conformance, RecordsMatchTheDefinition) {
     const host::ModuleView view(file);
     json actual = host::describeModule(view, host::readGaugeRecords(view));
     auto gauge = test::load(name);
-    actual.update(host::describeRun(*gauge));
+    actual.update(host::runFacts(*gauge));
     // Compare as unordered JSON so key order in the expectation files is free.
     const auto difference = nlohmann::json::diff(nlohmann::json(actual), nlohmann::json(expected));
     EXPECT_TRUE(difference.empty()) << "differences (patch from actual to expected):\n" << difference.dump(1);

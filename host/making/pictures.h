@@ -1,0 +1,38 @@
+// A description's pictures, read from PNG or BMP files and written as the
+// bitmap files the plug-in carries: 24-bit, or 8-bit with a palette, rows
+// bottom-up, as the project's own art is written.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/drawing/image.h"
+
+namespace host::making {
+
+// 8 bits a pixel: an index into 256 colours.
+struct IndexedPicture {
+    std::vector<Pixel> palette;
+    std::vector<std::uint8_t> indices;  // rows from the top
+};
+
+struct SourcePicture {
+    Image image;  // the colours, opaque; pure black is what the host leaves transparent
+    std::optional<IndexedPicture> indexed;  // an 8-bit bitmap file's palette and indices, kept as they are
+};
+
+// In an overlay (every picture but the face) a PNG's alpha says what is
+// transparent: a pixel less than half opaque becomes pure black, and an opaque
+// pure black one becomes (1, 1, 1), which the host draws. A PNG without alpha
+// and a bitmap file are taken as they are. Throws std::runtime_error saying
+// what is wrong with the file.
+SourcePicture readPicture(const std::filesystem::path& file, bool overlay);
+
+// The bitmap file of `depth` bits a pixel: an 8-bit file keeps its own
+// palette, other pictures get one made for them.
+std::string bitmapFile(const SourcePicture& picture, unsigned depth);
+
+}  // namespace host::making

@@ -1,0 +1,21 @@
+# Gauge code runs only in the runner program: the workbench links nothing that
+# loads or calls it, so none of the execution room's symbols are in it.
+foreach(variable PANELHOST NM)
+    if(NOT DEFINED ${variable})
+        message(FATAL_ERROR "${variable} not set")
+    endif()
+endforeach()
+
+execute_process(COMMAND ${NM} -C ${PANELHOST} OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+if(NOT symbols MATCHES "host::")
+    message(FATAL_ERROR "nm lists no symbols of ${PANELHOST}; the check cannot see anything")
+endif()
+set(found "")
+foreach(name gaugeTrampoline LoadedGauge MappedImage callGauge installSeccompFilter serveRequests ServiceTable)
+    if(symbols MATCHES "[ :]${name}([(:<\n]|$)")
+        string(APPEND found " ${name}")
+    endif()
+endforeach()
+if(found)
+    message(FATAL_ERROR "the workbench holds gauge-running code:${found}")
+endif()
