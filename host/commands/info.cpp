@@ -5,7 +5,7 @@
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
-#include "host/reader/describe.h"
+#include "host/reader/gauge_summary.h"
 #include "host/reader/host_imports.h"
 #include "host/reader/mouse_names.h"
 #include "host/reader/text.h"
@@ -126,7 +126,7 @@ int run(std::span<char*> args) {
     expectPositional(a, 1, 1, kUsage);
     const PeFile file = PeFile::read(a.positional[0]);
     const ModuleView view(file);
-    json description = describeModule(view, readGaugeRecords(view));
+    json description = moduleSummary(view, readGaugeRecords(view));
     if (a.flag("--run")) {
         const std::filesystem::path file(a.positional[0]);
         RunnerPool runners;

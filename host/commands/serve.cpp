@@ -64,7 +64,8 @@ int run(std::span<char*> args) {
     expectPositional(a, 0, 1, kUsage);
     std::optional<std::string> target = a.positional.empty() ? std::nullopt : std::optional(a.positional[0]);
     std::optional<std::string> config = a.value("--panel");
-    if (!config && !target && fs::exists(making::installRoot() / "panel.cfg")) config = (making::installRoot() / "panel.cfg").string();
+    if (const fs::path bundled = making::installRoot() / "panel.cfg"; !config && !target && fs::exists(bundled))
+        config = bundled.string();
     if (!config && !target) throw UsageError("name --panel FILE or a gauges folder (see panelhost serve --help)");
 
     LivePanel::PanelMaker makePanel;

@@ -1,6 +1,6 @@
 #include "host/execution/run_facts.h"
 
-#include "host/reader/describe.h"
+#include "host/reader/gauge_summary.h"
 #include "host/reader/text.h"
 
 namespace host {
@@ -33,7 +33,7 @@ json runFacts(LoadedGauge& gauge) {
         if (const MouseRect* list = gauge.mouseList())
             areas = readMouseList(view, address(list) - gauge.image().base() + view.base(), findings);
         if (!findings.empty()) throw LoadError(findings.front().rejection(gauge.name()));
-        out["mouseRects"] = describeMouseRects(view, records, areas);
+        out["mouseRects"] = mouseRectsSummary(view, records, areas);
     }
     return out;
 }

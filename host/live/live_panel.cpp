@@ -200,7 +200,7 @@ void LivePanel::learnLibraries() {
 
 void LivePanel::publishAfresh(std::vector<LogEntry> log) {
     ++layouts_;
-    std::vector<std::string> messages{json{{"type", "panel"}, {"panel", description()}, {"kept", nullptr}}.dump()};
+    std::vector<std::string> messages{json{{"type", "panel"}, {"panel", summaryLocked()}, {"kept", nullptr}}.dump()};
     for (std::string& message : changes(std::move(log), true, true)) messages.push_back(std::move(message));
     // What the pages now show.
     sentScenes_.clear();
@@ -210,9 +210,7 @@ void LivePanel::publishAfresh(std::vector<LogEntry> log) {
         sentProblems_.push_back(placed.problem);
     }
     for (const auto& [token, readers] : panel_->readers()) sentValues_[token] = panel_->variables().get(token);
-    std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1 || w->closed(); });
-    for (const auto& watcher : watchers_)
-        for (const std::string& message : messages) watcher->push(message);
+    tellWatchers(messages);
 }
 
 void LivePanel::reloadLibrary(const std::filesystem::path& file) {
@@ -442,9 +440,7 @@ std::vector<std::string> LivePanel::changes(std::vector<LogEntry> log, bool ever
 
 void LivePanel::publish(std::vector<LogEntry> log, bool statusDue) {
     const std::vector<std::string> messages = changes(std::move(log), false, statusDue);
-    std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1 || w->closed(); });
-    for (const auto& watcher : watchers_)
-        for (const std::string& message : messages) watcher->push(message);
+    tellWatchers(messages);
 }
 
 std::shared_ptr<Watcher> LivePanel::watch() {
@@ -455,7 +451,7 @@ std::shared_ptr<Watcher> LivePanel::watch() {
         return watcher;
     }
     // A page that asked for the panel before it was laid out anew learns of it before what its gauges show.
-    if (layouts_ > 0) watcher->push(json{{"type", "panel"}, {"panel", description()}, {"kept", nullptr}}.dump());
+    if (layouts_ > 0) watcher->push(json{{"type", "panel"}, {"panel", summaryLocked()}, {"kept", nullptr}}.dump());
     for (const std::string& message : changes({}, true, true)) watcher->push(message);
     watchers_.push_back(watcher);
     return watcher;
@@ -478,20 +474,25 @@ int LivePanel::relayout(const std::function<Relaid(Panel&)>& edit) {
     sentProblems_ = std::move(problems);
     learnLibraries();
     ++layouts_;
-    std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1 || w->closed(); });
-    const std::string message =
-        json{{"type", "panel"}, {"panel", description()}, {"kept", kept}, {"editing", relaid.editing}}.dump();
-    for (const auto& watcher : watchers_) watcher->push(message);
+    tellWatchers(
+        {json{{"type", "panel"}, {"panel", summaryLocked()}, {"kept", kept}, {"editing", relaid.editing}}.dump()});
     publish({{relaid.said}});
     return layouts_;
 }
 
-json LivePanel::describe() {
+json LivePanel::summary() {
     std::lock_guard lock(mutex_);
-    return description();
+    return summaryLocked();
 }
 
-json LivePanel::description() {
+// Pages that went away are forgotten here.
+void LivePanel::tellWatchers(const std::vector<std::string>& messages) {
+    std::erase_if(watchers_, [](const std::shared_ptr<Watcher>& w) { return w.use_count() == 1 || w->closed(); });
+    for (const auto& watcher : watchers_)
+        for (const std::string& message : messages) watcher->push(message);
+}
+
+json LivePanel::summaryLocked() {
     json libraries = json::array();
     for (const std::filesystem::path& file : libraries_) {
         // A library whose gauges were all taken off the panel keeps its number, with no bitmaps.

@@ -88,7 +88,7 @@ public:
 
     // What the page needs to build itself: size, libraries and their bitmaps,
     // gauges with their places and areas, variables with units and ranges, named states.
-    nlohmann::ordered_json describe();
+    nlohmann::ordered_json summary();
     // A bitmap of one of the panel's libraries as PNG; nothing when there is no such one. With `at`, the
     // face or an overlay (Opaque or Clear) as a gauge placed at another size than its face draws it: lying
     // at face point (x, y), resampled onto a picture of the placed size; only at a size and point where a
@@ -142,7 +142,8 @@ private:
     void reloadConfiguration();
     std::optional<std::string> placedBitmap(std::size_t library, std::uint32_t id, BitmapPart part,
                                             const GaugeBox& placed);
-    nlohmann::ordered_json description();
+    nlohmann::ordered_json summaryLocked();
+    void tellWatchers(const std::vector<std::string>& messages);
 
     PanelMaker makePanel_;
     std::vector<NamedState> states_;

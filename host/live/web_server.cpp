@@ -453,7 +453,7 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
         }));
     }
     server.Get("/api/panel", answering(deadlines, [&](const httplib::Request&, httplib::Response& response) {
-        json described = panel.describe();
+        json described = panel.summary();
         // The page asks for the click sound only where there is one.
         if (options.files.contains("/sound/click.wav")) described["sound"] = "/sound/click.wav";
         described["editable"] = options.editor != nullptr;

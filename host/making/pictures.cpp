@@ -7,8 +7,8 @@
 #include <span>
 #include <stdexcept>
 
-#include "host/making/palette.h"
 #include "host/drawing/bitmap_file.h"
+#include "host/making/palette.h"
 #include "host/reader/bitmap_format.h"
 #include "host/reader/load_error.h"
 #include "host/reader/text.h"
@@ -60,7 +60,7 @@ IndexedPicture indexedPicture(std::span<const std::uint8_t> bytes) {
     const std::span<const std::uint8_t> dib = bytes.subspan(kFileHeaderSize);
     const std::size_t rowsAt = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | std::size_t(bytes[13]) << 24;
     const BitmapFormat format = readBitmapFormat(dib, rowsAt - kFileHeaderSize);
-    IndexedPicture picture{std::vector<Pixel>(256, Pixel{0, 0, 0, 255}), {}};
+    IndexedPicture picture{format.width, format.height, std::vector<Pixel>(256, Pixel{0, 0, 0, 255}), {}, {}};
     for (std::size_t i = 0; i < format.paletteSize; ++i) {
         const std::size_t at = format.paletteStart + 4 * i;
         picture.palette[i] = {dib[at + 2], dib[at + 1], dib[at], 255};
@@ -128,14 +128,14 @@ std::string encode24(const Image& image) {
     return out;
 }
 
-std::string encode8(int width, int height, const IndexedPicture& picture) {
-    std::string out = headers(width, height, 8, 256);
+std::string encode8(const IndexedPicture& picture) {
+    std::string out = headers(picture.width, picture.height, 8, 256);
     for (const Pixel& c : picture.palette) out += {char(c.b), char(c.g), char(c.r), '\0'};
-    for (int y = height - 1; y >= 0; --y) {
+    for (int y = picture.height - 1; y >= 0; --y) {
         const std::size_t start = out.size();
-        const auto row = picture.indices.begin() + std::ptrdiff_t(y) * width;
-        out.append(row, row + width);
-        padRow(out, start, rowStride(width, 8));
+        const auto row = picture.indices.begin() + std::ptrdiff_t(y) * picture.width;
+        out.append(row, row + picture.width);
+        padRow(out, start, rowStride(picture.width, 8));
     }
     return out;
 }
@@ -155,7 +155,7 @@ SourcePicture readPicture(const std::filesystem::path& file, bool overlay) {
 std::string bitmapFile(const SourcePicture& picture, unsigned depth) {
     const Image& image = picture.image;
     if (depth == 24) return encode24(image);
-    return encode8(image.width, image.height, picture.indexed ? *picture.indexed : quantise(image));
+    return encode8(picture.indexed ? *picture.indexed : quantise(image));
 }
 
 }  // namespace host::making

@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "host/drawing/image.h"
+#include "host/drawing/palette.h"
 
 namespace host::making {
 
-// 8 bits a pixel: an index into 256 colours.
-struct IndexedPicture {
-    std::vector<Pixel> palette;
-    std::vector<std::uint8_t> indices;  // rows from the top
-};
-
 struct SourcePicture {
     Image image;  // the colours, opaque; pure black is what the host leaves transparent
-    std::optional<IndexedPicture> indexed;  // an 8-bit bitmap file's palette and indices, kept as they are
+    std::optional<IndexedPicture> indexed;  // an 8-bit bitmap file's 256 colours and indices, kept as they are
 };
 
 // In an overlay (every picture but the face) a PNG's alpha says what is

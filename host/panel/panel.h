@@ -30,9 +30,6 @@
 
 namespace host {
 
-// The background of a panel around its gauges.
-constexpr Pixel kPanelColour{38, 40, 42, 255};
-
 struct PlacedGauge {
     std::string name;  // the library, as the configuration names it
     std::filesystem::path file;

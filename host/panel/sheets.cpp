@@ -6,7 +6,6 @@
 
 #include "host/drawing/label.h"
 #include "host/drawing/resample.h"
-#include "host/panel/panel.h"
 #include "host/reader/near_names.h"
 #include "host/reader/text.h"
 

@@ -19,6 +19,9 @@
 
 namespace host {
 
+// The background of a panel around its gauges.
+constexpr Pixel kPanelColour{38, 40, 42, 255};
+
 // A gauge whose face is unknown (its library was not read) is drawn this large
 // where the configuration gives no size, so that its frame shows.
 inline constexpr int kUnknownFaceSide = 64;

@@ -1,6 +1,6 @@
 #include "host/reader/bitmap_format.h"
 
-#include <cstring>
+#include "host/reader/bytes.h"
 
 namespace host {
 namespace {
@@ -8,13 +8,6 @@ namespace {
 constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kUncompressed = 0;
 constexpr int kMaxSide = 16384;
-
-template <typename T>
-T read(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
 
 }  // namespace
 
@@ -24,12 +17,13 @@ BitmapFormat readBitmapFormat(std::span<const std::uint8_t> dib, std::optional<s
         out.problem = "shorter than a bitmap info header";
         return out;
     }
-    const auto headerSize = read<std::uint32_t>(dib, 0);
-    const auto width = read<std::int32_t>(dib, 4);
-    const auto height = read<std::int32_t>(dib, 8);
-    const auto bits = read<std::uint16_t>(dib, 14);
-    const auto compression = read<std::uint32_t>(dib, 16);
-    const auto coloursUsed = read<std::uint32_t>(dib, 32);
+    const Bytes header(dib, "", kBitmapArea);
+    const auto headerSize = header.u32(0, "header size");
+    const auto width = header.i32(4, "width");
+    const auto height = header.i32(8, "height");
+    const auto bits = header.u16(14, "bits per pixel");
+    const auto compression = header.u32(16, "compression");
+    const auto coloursUsed = header.u32(32, "colours used");
     if (headerSize < kInfoHeaderSize || headerSize > dib.size()) {
         out.problem = "bad info header size " + std::to_string(headerSize);
     } else if (width <= 0 || width > kMaxSide || height == 0 || height < -kMaxSide || height > kMaxSide) {

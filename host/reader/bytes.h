@@ -23,6 +23,7 @@ struct Area {
 inline constexpr Area kFileArea{"truncated: ", "at ", "past end of file", "file"};
 inline constexpr Area kImageArea{"", "at RVA ", "outside image", "image"};
 inline constexpr Area kResourceArea{"", "at resource offset ", "outside resource directory", "resource directory"};
+inline constexpr Area kBitmapArea{"", "at bitmap offset ", "past the bitmap's end", "bitmap"};
 
 class Bytes {
 public:
@@ -38,6 +39,7 @@ public:
     std::span<const std::uint8_t> range(std::uint64_t offset, std::uint64_t length, std::string_view what) const;
     std::uint16_t u16(std::uint64_t offset, std::string_view what) const { return read<std::uint16_t>(offset, what); }
     std::uint32_t u32(std::uint64_t offset, std::string_view what) const { return read<std::uint32_t>(offset, what); }
+    std::int32_t i32(std::uint64_t offset, std::string_view what) const { return read<std::int32_t>(offset, what); }
     // The text up to its terminating zero, at most maxLength bytes before it.
     std::string cString(std::uint64_t offset, std::string_view what, std::size_t maxLength = 4096) const;
 

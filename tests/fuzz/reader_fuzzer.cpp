@@ -13,7 +13,7 @@
 #include <span>
 
 #include "host/checks/checks.h"
-#include "host/reader/describe.h"
+#include "host/reader/gauge_summary.h"
 #include "host/reader/gauge_records.h"
 #include "host/reader/pe_file.h"
 
@@ -45,7 +45,7 @@ void describe(std::span<const std::uint8_t> bytes) {
         static_cast<void>(host::lintModule(file));
         const host::ModuleView view(file);
         const host::GaugeRecords records = host::readGaugeRecords(view);
-        static_cast<void>(host::describeModule(view, records).dump(2));
+        static_cast<void>(host::moduleSummary(view, records).dump(2));
     } catch (const host::LoadError&) {
     }
 }

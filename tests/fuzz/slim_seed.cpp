@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/reader/describe.h"
+#include "host/reader/gauge_summary.h"
 #include "host/reader/gauge_records.h"
 #include "host/reader/pe_file.h"
 
@@ -70,7 +70,7 @@ std::string description(const std::string& name, const Bytes& contents) {
     try {
         const host::PeFile pe = host::PeFile::parse(name, contents);
         const host::ModuleView view(pe);
-        auto described = host::describeModule(view, host::readGaugeRecords(view));
+        auto described = host::moduleSummary(view, host::readGaugeRecords(view));
         described.erase("bitmaps");
         return described.dump();
     } catch (const host::LoadError& error) {

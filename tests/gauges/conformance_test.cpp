@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/reader/describe.h"
+#include "host/reader/gauge_summary.h"
 #include "host/execution/run_facts.h"
 #include "support.h"
 
@@ -30,7 +30,7 @@ TEST_P(Conformance, RecordsMatchTheDefinition) {
     const json expected = json::parse(in);
     const host::PeFile file = host::PeFile::read(test::gaugePath(name));
     const host::ModuleView view(file);
-    json actual = host::describeModule(view, host::readGaugeRecords(view));
+    json actual = host::moduleSummary(view, host::readGaugeRecords(view));
     auto gauge = test::load(name);
     actual.update(host::runFacts(*gauge));
     // Compare as unordered JSON so key order in the expectation files is free.

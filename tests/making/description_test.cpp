@@ -198,7 +198,7 @@ TEST_F(Descriptions, PngTransparencyBecomesTheHostsBlack) {
     EXPECT_EQ(overlay.pixels, expected);
     EXPECT_EQ(readPicture(dir / "lamp.png", false).image.pixels[1], (Pixel{0, 0, 0, 255}));
 
-    const IndexedPicture indexed = readPicture(dir / "lamp.png", true).indexed.value_or(IndexedPicture{});
+    const host::IndexedPicture indexed = readPicture(dir / "lamp.png", true).indexed.value_or(host::IndexedPicture{});
     EXPECT_TRUE(indexed.indices.empty());  // a PNG has no palette of its own
     const std::string bitmap = bitmapFile(readPicture(dir / "lamp.png", true), 8);
     write("lamp.bmp", bitmap);

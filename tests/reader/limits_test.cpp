@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/reader/describe.h"
+#include "host/reader/gauge_summary.h"
 #include "host/reader/gauge_records.h"
 #include "support.h"
 
@@ -44,7 +44,7 @@ TEST(ReaderLimits, DescribesAGaugeNameThatIsNotTextEscaped) {
     bytes[name + 4] = 0xa6;  // "vorn\xa6gear_pos": not UTF-8, which the JSON text cannot hold as it is
     const host::PeFile file = parse(bytes);
     const host::ModuleView view(file);
-    const auto description = host::describeModule(view, host::readGaugeRecords(view));
+    const auto description = host::moduleSummary(view, host::readGaugeRecords(view));
     EXPECT_EQ(description["header"]["name"], "vorn\\xa6gear_pos");
     EXPECT_NO_THROW(static_cast<void>(description.dump(2)));
 }

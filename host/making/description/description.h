@@ -1,7 +1,8 @@
 // A second-generation gauge as its author describes it: what it shows and what
-// a click sends, not C. Read from a TOML file (description_reader.cpp), checked
-// against its pictures (description_checks.cpp) and turned into the source of a
-// plug-in over the gauge runtime (gauge_source.cpp).
+// a click sends, not C. Read and checked from a TOML file (description_reader.cpp
+// and the element and area readers), its pictures read and checked
+// (host/making/art.cpp), and turned into the source of a plug-in over the gauge
+// runtime (host/making/gauge_source.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "host/reader/describe.h"
+#include "host/reader/gauge_summary.h"
 
-#include <cstring>
 
 #include "host/reader/bitmap_format.h"
+#include "host/reader/bytes.h"
 #include "host/reader/text.h"
 
 namespace host {
@@ -10,9 +10,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-class Describer {
+class Summarizer {
 public:
-    Describer(const ModuleView& module, const GaugeRecords& records) : module_(module), records_(records) {}
+    Summarizer(const ModuleView& module, const GaugeRecords& records) : module_(module), records_(records) {}
 
     json module() const {
         json out;
@@ -179,42 +179,36 @@ private:
     const GaugeRecords& records_;
 };
 
-template <typename T>
-T read(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof value);
-    return value;
-}
-
 }  // namespace
 
-json describeModule(const ModuleView& module, const GaugeRecords& records) {
+json moduleSummary(const ModuleView& module, const GaugeRecords& records) {
     if (const Finding* error = records.firstError()) throw LoadError(error->rejection(module.file().name()));
-    json out = Describer(module, records).module();
+    json out = Summarizer(module, records).module();
     json imports = json::array();
     for (const Import& import : module.file().imports()) imports.push_back(import.shown());
     out["imports"] = std::move(imports);
     json exports = json::array();
     for (const Export& e : module.file().exports()) exports.push_back(printable(e.name));
     out["exports"] = std::move(exports);
-    out["bitmaps"] = describeBitmaps(module.file());
+    out["bitmaps"] = bitmapsSummary(module.file());
     return out;
 }
 
-json describeMouseRects(const ModuleView& module, const GaugeRecords& records, const std::vector<MouseArea>& areas) {
-    return Describer(module, records).mouseRects(areas);
+json mouseRectsSummary(const ModuleView& module, const GaugeRecords& records, const std::vector<MouseArea>& areas) {
+    return Summarizer(module, records).mouseRects(areas);
 }
 
-json describeBitmaps(const PeFile& file) {
+json bitmapsSummary(const PeFile& file) {
     json out = json::array();
     for (const Resource& resource : file.resources()) {
         if (resource.type != kBitmapResource) continue;
         json bitmap{{"id", resource.id}, {"language", resource.language}};
         if (resource.data.size() >= 40) {
-            const auto height = read<std::int32_t>(resource.data, 8);
-            const auto bits = read<std::uint16_t>(resource.data, 14);
-            const auto colours = read<std::uint32_t>(resource.data, 32);
-            bitmap["width"] = read<std::int32_t>(resource.data, 4);
+            const Bytes header(resource.data, file.name(), kBitmapArea);
+            const auto height = header.i32(8, "bitmap height");
+            const auto bits = header.u16(14, "bits per pixel");
+            const auto colours = header.u32(32, "colours used");
+            bitmap["width"] = header.i32(4, "bitmap width");
             bitmap["height"] = height < 0 ? -std::int64_t{height} : std::int64_t{height};
             bitmap["bitsPerPixel"] = bits;
             if (bits <= 8) bitmap["paletteSize"] = colours != 0 ? colours : 1u << bits;

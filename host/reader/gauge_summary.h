@@ -10,13 +10,13 @@
 namespace host {
 
 // Throws LoadError with the first error the records have.
-nlohmann::ordered_json describeModule(const ModuleView& module, const GaugeRecords& records);
+nlohmann::ordered_json moduleSummary(const ModuleView& module, const GaugeRecords& records);
 
 // One mouse list, as "mouseRects" shows it.
-nlohmann::ordered_json describeMouseRects(const ModuleView& module, const GaugeRecords& records,
+nlohmann::ordered_json mouseRectsSummary(const ModuleView& module, const GaugeRecords& records,
                                           const std::vector<MouseArea>& areas);
 
 // The module's bitmap resources: id, language, size, depth, palette.
-nlohmann::ordered_json describeBitmaps(const PeFile& file);
+nlohmann::ordered_json bitmapsSummary(const PeFile& file);
 
 }  // namespace host
