@@ -244,6 +244,7 @@ void LivePanel::reloadConfiguration() {
         return;
     }
     panel_ = std::move(fresh);
+    sentNotes_ = 0;
     panel_->variables() = kept;
     panel_->tick();
     pngs_.clear();
@@ -345,6 +346,7 @@ void LivePanel::runFollowing(Following following) {
 
 void LivePanel::rebuild() {
     panel_ = makePanel_();
+    sentNotes_ = 0;
     sentScenes_.assign(panel_->gauges().size(), {});
     sentProblems_.assign(panel_->gauges().size(), {});
     sentValues_.clear();
@@ -399,6 +401,9 @@ json LivePanel::status() const {
 
 std::vector<std::string> LivePanel::changes(std::vector<LogEntry> log, bool everything, bool statusDue) {
     std::vector<std::string> messages;
+    // Gauges moved out of a runner they shared: said once, as they happen.
+    for (; sentNotes_ < panel_->runnerNotes().size(); ++sentNotes_)
+        log.push_back({panel_->runnerNotes()[sentNotes_], {}, "moved"});
     json scenes = json::array(), moves = json::array();
     for (std::size_t i = 0; i < panel_->gauges().size(); ++i) {
         const PlacedGauge& placed = panel_->gauges()[i];
