@@ -1,6 +1,6 @@
 // panelhost-runner: the process gauge code runs in. The workbench starts it
 // (inside the sandbox, under qemu-i386 where the kernel cannot run it) with:
-//   panelhost-runner <request fd> <call mark fd> <watchdog ms> <memory bytes> [filter]
+//   panelhost-runner <channel fd> <call mark fd> <watchdog ms> <memory bytes> [filter]
 // It keeps its address space within <memory bytes> (under qemu-i386 the
 // emulator's reserved guest space does that instead). "filter": install the
 // runner's own seccomp filter, where the kernel runs it. Run by qemu-i386 after
@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
     // Best effort: run by qemu-i386 after all, the runner cannot, and the sandbox's filter on qemu stands alone.
     if (filter) installSeccompFilter();
     try {
-        return host::serveRequests(requests, memory);
+        host::Channel channel = host::Channel::join(requests);
+        return host::serveRequests(channel, memory);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "panelhost-runner: %s\n", error.what());
         return 3;

@@ -230,14 +230,15 @@ std::string Runner::answer(std::string_view message) {
 
 }  // namespace
 
-int serveRequests(int fd, std::uint64_t memory) {
+int serveRequests(Channel& channel, std::uint64_t memory) {
     Runner runner(memory);
+    const auto always = [] { return true; };
     for (;;) {
         watchdogWatching(false);
-        const std::optional<std::string> request = receiveMessage(fd, std::nullopt);
-        if (!request) return 0;  // the workbench is done
+        const std::optional<std::string> request = channel.receive(always);
+        if (!request || request->empty()) return 0;  // the workbench is done
         watchdogWatching(true);
-        if (!sendMessage(fd, runner.answer(*request))) return 0;
+        channel.send(runner.answer(*request), always);
     }
 }
 

@@ -8,10 +8,12 @@
 
 #include <cstdint>
 
+#include "host/runner/channel.h"
+
 namespace host {
 
-// Answers requests on `fd` until the workbench closes it; the exit status. `memory` is what the
-// runner may hold, gauges and all, as its address space is limited.
-int serveRequests(int fd, std::uint64_t memory);
+// Answers requests on the channel until the workbench is done; the exit status. `memory` is what
+// the runner may hold, gauges and all, as its address space is limited.
+int serveRequests(Channel& channel, std::uint64_t memory);
 
 }  // namespace host

@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,10 +179,7 @@ RunnerProcess::RunnerProcess(const RunnerLaunch& launch, const RunnerLimits& lim
         return;
     }
 
-    int sockets[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
-        throw std::runtime_error(std::string("cannot start a runner: ") + std::strerror(errno));
-    socket_ = sockets[0];
+    channel_.emplace(Channel::open());
     const int markFd = memfd_create("panelhost-call-mark", MFD_CLOEXEC);
     if (markFd < 0 || ftruncate(markFd, sizeof(CallMark)) != 0) throw std::runtime_error("cannot share a call mark");
     void* page = mmap(nullptr, sizeof(CallMark), PROT_READ | PROT_WRITE, MAP_SHARED, markFd, 0);
@@ -221,7 +217,7 @@ RunnerProcess::RunnerProcess(const RunnerLaunch& launch, const RunnerLimits& lim
         // runners itself, and killing the group ends whatever the runner started.
         setsid();
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int moved[3] = {fcntl(sockets[1], F_DUPFD, 10), fcntl(markFd, F_DUPFD, 10),
+        const int moved[3] = {fcntl(channel_->fd(), F_DUPFD, 10), fcntl(markFd, F_DUPFD, 10),
                               fcntl(filter[0], F_DUPFD, 10)};
         // Nothing of the workbench's own: no terminal, no output the user redirected, only its channel.
         dup2(nothing, 0);
@@ -234,7 +230,6 @@ RunnerProcess::RunnerProcess(const RunnerLaunch& launch, const RunnerLimits& lim
         execve(argv[0], argv.data(), environment);
         _exit(127);
     }
-    close(sockets[1]);
     close(markFd);
     close(filter[0]);
     close(errors[1]);
@@ -243,7 +238,8 @@ RunnerProcess::RunnerProcess(const RunnerLaunch& launch, const RunnerLimits& lim
 }
 
 RunnerProcess::~RunnerProcess() {
-    if (socket_ >= 0) close(socket_);
+    // An empty request tells the runner the workbench is done; one that does not end soon after is killed.
+    if (running() && channel_) channel_->send("", [] { return false; });
     reap(false);
     if (errors_ >= 0) close(errors_);
     if (mark_ != nullptr) munmap(mark_, sizeof(CallMark));
@@ -290,9 +286,39 @@ void RunnerProcess::end(const std::string& why) {
 bool RunnerProcess::send(const std::string& message) {
     if (!running()) return false;
     sentAt_ = Clock::now();
-    if (sendMessage(socket_, message)) return true;
-    reap(false);
-    return false;
+    auto since = *sentAt_;
+    try {
+        return channel_->send(message, [&] { return stillWaiting(since); });
+    } catch (const WireError& error) {
+        end(std::string("was sent no request: ") + error.what());
+        return false;
+    }
+}
+
+bool RunnerProcess::gone() {
+    readErrors();
+    pollfd errors{errors_, POLLIN, 0};
+    return poll(&errors, 1, 0) > 0 && (errors.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+bool RunnerProcess::stillWaiting(Clock::time_point& since) {
+    const auto sent = *sentAt_;
+    const auto deadline = sent + limits_.watchdog + kRequestGrace + (answered_ ? Clock::duration{} : kStartAllowance);
+    const auto now = Clock::now();
+    if (gone()) {
+        reap(false);  // it has ended, or soon will
+    } else if (runnersInterrupted()) {
+        end("was stopped: the command was interrupted");
+    } else if (now > deadline) {
+        end("was killed: the request was not answered within " +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - sent).count()) +
+            " ms (a call into gauge code may take " + std::to_string(limits_.watchdog.count()) + " ms)");
+    } else if (now - since >= kCheckWhileWaiting) {
+        answering_ += now - since;
+        since = now;
+        checkUse(now);
+    }
+    return running();
 }
 
 pid_t RunnerProcess::watchedPid() {
@@ -336,54 +362,23 @@ void RunnerProcess::checkUse(Clock::time_point now) {
 }
 
 std::optional<std::string> RunnerProcess::reply() {
-    if (!sentAt_) return std::nullopt;
-    const auto sent = *sentAt_;
-    const auto deadline = sent + limits_.watchdog + kRequestGrace + (answered_ ? Clock::duration{} : kStartAllowance);
-    auto since = sent;  // counted towards the time spent answering up to here
-    while (running()) {
-        try {
-            if (std::optional<std::string> message = incoming_.next()) {
-                const auto now = Clock::now();
-                answered_ = true;
-                sentAt_.reset();
-                answering_ += now - since;
-                ++repliesSinceCheck_;
-                if (!measuring_ || now - checkedAt_ >= kCheckBetweenReplies) checkUse(now);
-                if (!running()) return std::nullopt;
-                return message;
-            }
-        } catch (const WireError& error) {
-            end(std::string("sent a malformed reply (") + error.what() + ")");
-            return std::nullopt;
-        }
-        pollfd watched[2] = {{socket_, POLLIN, 0}, {errors_, POLLIN, 0}};
-        const int ready = poll(watched, 2, 50);
-        if (ready > 0 && watched[1].revents != 0) readErrors();
-        if (ready > 0 && watched[0].revents != 0) {
-            char buffer[65536];
-            const ssize_t got = read(socket_, buffer, sizeof buffer);
-            if (got > 0) {
-                incoming_.append(buffer, std::size_t(got));
-                continue;
-            }
-            if (got < 0 && errno == EINTR) continue;
-            reap(false);  // it closed its end: it has ended, or soon will
-            return std::nullopt;
-        }
-        const auto now = Clock::now();
-        if (runnersInterrupted()) {
-            end("was stopped: the command was interrupted");
-        } else if (now > deadline) {
-            end("was killed: the request was not answered within " +
-                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - sent).count()) +
-                " ms (a call into gauge code may take " + std::to_string(limits_.watchdog.count()) + " ms)");
-        } else if (now - since >= kCheckWhileWaiting) {
-            answering_ += now - since;
-            since = now;
-            checkUse(now);
-        }
+    if (!sentAt_ || !running()) return std::nullopt;
+    auto since = *sentAt_;  // counted towards the time spent answering up to here
+    std::optional<std::string> message;
+    try {
+        message = channel_->receive([&] { return stillWaiting(since); });
+    } catch (const WireError& error) {
+        end(std::string("sent a malformed reply (") + error.what() + ")");
     }
-    return std::nullopt;
+    if (!message) return std::nullopt;
+    const auto now = Clock::now();
+    answered_ = true;
+    sentAt_.reset();
+    answering_ += now - since;
+    ++repliesSinceCheck_;
+    if (!measuring_ || now - checkedAt_ >= kCheckBetweenReplies) checkUse(now);
+    if (!running()) return std::nullopt;
+    return message;
 }
 
 std::uint64_t RunnerProcess::peakMemory() const {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "host/runner/call_mark.h"
+#include "host/runner/channel.h"
 #include "host/runner/sandbox.h"
 #include "host/runner/wire.h"
 
@@ -70,17 +71,21 @@ private:
     // Ends the runner when it holds more threads or has used more processor time than its limits allow.
     void checkUse(std::chrono::steady_clock::time_point now);
     pid_t watchedPid();
+    // Between the waits of a request: false once the runner has ended, overrun the request's time or a limit, or
+    // the command was interrupted. `since` is when the time spent answering was last counted.
+    bool stillWaiting(std::chrono::steady_clock::time_point& since);
+    // Whether the runner's process has ended: its standard error is closed.
+    bool gone();
 
     pid_t pid_ = -1;
     pid_t watched_ = -1;      // the runner program's own process, inside the sandbox's
-    int socket_ = -1;
     int errors_ = -1;         // the runner's standard error: said when it cannot even start
     std::string errorTail_;   // its last lines
     bool answered_ = false;
+    std::optional<Channel> channel_;
     CallMark* mark_ = nullptr;
     bool sandboxed_ = false;
     RunnerLimits limits_;
-    MessageBuffer incoming_;
     std::string ended_;
 
     // The request under way, by the workbench's clock.

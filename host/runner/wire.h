@@ -1,15 +1,13 @@
-// Messages between the workbench and its runner processes: a 32-bit length,
-// then the fields written in order, little-endian as both sides are. The
+// Messages between the workbench and its runner processes (host/runner/channel.h
+// carries them): the fields written in order, little-endian as both sides are. The
 // workbench reads what a runner sends as it reads a file from a stranger:
 // every count is checked against a limit before anything is allocated for it,
 // and a message that runs short or past its end is a WireError. Writers keep
 // to the same limits (host/runner/runner_messages.h), clipping what is longer.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -74,23 +72,5 @@ private:
     std::string_view bytes_;
     std::size_t at_ = 0;
 };
-
-// Bytes as they arrive, cut into messages.
-class MessageBuffer {
-public:
-    void append(const char* data, std::size_t size) { bytes_.append(data, size); }
-    // The next whole message, if one has arrived. Throws WireError on a bad length.
-    std::optional<std::string> next();
-
-private:
-    std::string bytes_;
-};
-
-// Writes one message whole (retrying short writes); false when the other side is gone.
-bool sendMessage(int fd, std::string_view bytes);
-// Reads one message; nothing when the other side closed the stream or the
-// deadline passed first (`timedOut` says which). Throws WireError on a bad length.
-std::optional<std::string> receiveMessage(int fd, std::optional<std::chrono::steady_clock::time_point> deadline,
-                                          bool* timedOut = nullptr);
 
 }  // namespace host

@@ -8,7 +8,7 @@
 //   garbles    answers with bytes that are no message
 //   forges     reports gauge 1 stopped
 //   hangs      never answers
-// Started as the runner is: fake_runner <request fd> <call mark fd> <watchdog ms> <memory bytes>.
+// Started as the runner is: fake_runner <channel fd> <call mark fd> <watchdog ms> <memory bytes>.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "host/runner/call_mark.h"
+#include "host/runner/channel.h"
 #include "host/runner/runner_messages.h"
 
 namespace {
@@ -73,8 +74,11 @@ int main(int argc, char** argv) {
     if (argc < 5) return 2;
     mark = static_cast<CallMark*>(
         mmap(nullptr, sizeof(CallMark), PROT_READ | PROT_WRITE, MAP_SHARED, std::stoi(argv[2]), 0));
-    const int fd = std::stoi(argv[1]);
-    while (const std::optional<std::string> request = receiveMessage(fd, std::nullopt))
-        if (!sendMessage(fd, answer(*request))) break;
+    Channel channel = Channel::join(std::stoi(argv[1]));
+    const auto always = [] { return true; };
+    while (const std::optional<std::string> request = channel.receive(always)) {
+        if (request->empty()) break;
+        channel.send(answer(*request), always);
+    }
     return 0;
 }

@@ -101,14 +101,6 @@ TEST(Messages, AReaderRefusesWhatNoWriterWrites) {
         {"a layer of no kind",
          [] { decode<TickReply>(words({0, 1, 1, 0}) + std::string("\1") + words({1}) + std::string(69, '\7')); },
          "no known kind"},
-        {"a whole message announced as 16 MiB and more",
-         [] {
-             MessageBuffer buffer;
-             const std::string head = words({kMaxMessage + 1});
-             buffer.append(head.data(), head.size());
-             (void)buffer.next();
-         },
-         "bytes long"},
     };
     for (const Malformed& malformed : cases) {
         SCOPED_TRACE(malformed.what);
