@@ -1,6 +1,7 @@
 #include "host/drawing/output_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "host/reader/user_file.h"
 
 namespace host {
 namespace {
@@ -49,6 +52,29 @@ mode_t currentUmask() {
     return mask;
 }
 
+// A new file beside `file` holding `bytes` with `mode`, to be renamed over it; throws naming `file`.
+std::string temporaryBeside(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
+    const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
+    std::string temporary = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) cannotWrite(file, errno);
+    int error = writeAll(fd, bytes);
+    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());  // ours: made above
+        cannotWrite(file, error);
+    }
+    return temporary;
+}
+
+void renameOver(const std::string& temporary, const std::filesystem::path& file) {
+    if (::rename(temporary.c_str(), file.c_str()) == 0) return;
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    cannotWrite(file, error);
+}
+
 }  // namespace
 
 void writeFile(const std::filesystem::path& file, std::string_view bytes) {
@@ -56,20 +82,50 @@ void writeFile(const std::filesystem::path& file, std::string_view bytes) {
     const bool exists = ::stat(file.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) cannotWrite(file, EISDIR);
     if (exists && !S_ISREG(existing.st_mode)) return writeInPlace(file, bytes);
+    renameOver(temporaryBeside(file, bytes, exists ? existing.st_mode & 07777 : 0666 & ~currentUmask()), file);
+}
 
-    const std::filesystem::path directory = file.has_parent_path() ? file.parent_path() : ".";
-    std::string temporary = (directory / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) cannotWrite(file, errno);
-    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~currentUmask();
-    int error = writeAll(fd, bytes);
-    if (error == 0 && ::fchmod(fd, mode) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());  // ours: made above
-        cannotWrite(file, error);
+void replaceKeptFile(const std::filesystem::path& file, std::string_view bytes, std::string_view expected) {
+    constexpr std::uint64_t kMostPutBack = 64 << 20;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(file, error);
+    if (error) throw FileChanged(file.string() + " is no longer there");
+    const FileDescriptor old(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat was {};
+    if (old.get() < 0 || ::fstat(old.get(), &was) != 0) cannotWrite(file, errno);
+    if (!S_ISREG(was.st_mode)) throw FileChanged(file.string() + " is no longer a file");
+    const auto holds = [&](std::string_view wanted) {
+        try {
+            return readDescriptor(old.get(), file, "file", wanted.size()) == wanted;
+        } catch (const UnreadableFile&) {
+            return false;
+        }
+    };
+
+    const std::string temporary = temporaryBeside(target, bytes, was.st_mode & 07777);
+    if (!holds(expected)) {
+        ::unlink(temporary.c_str());
+        throw FileChanged(file.string() + " changed on disk since it was read");
     }
+    // Exchanged rather than renamed where the file system can, so that should the old file change between the
+    // look above and the exchange, it goes back in place of ours, with any edit still being written to it.
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        if (holds(expected)) {
+            ::unlink(temporary.c_str());  // the old file
+            return;
+        }
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE);
+        ::unlink(temporary.c_str());  // ours
+    } else {
+        renameOver(temporary, target);
+        if (holds(expected)) return;
+        try {
+            writeFile(target, readDescriptor(old.get(), file, "file", kMostPutBack));
+        } catch (const UnreadableFile&) {
+            throw FileChanged(file.string() + " changed on disk while it was saved, too much to put back");
+        }
+    }
+    throw FileChanged(file.string() + " changed on disk while it was saved");
 }
 
 }  // namespace host

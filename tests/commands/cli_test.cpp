@@ -233,7 +233,7 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
         {"diff notes.txt other.txt", 2, "'notes.txt' is not a gauge file (.gau), a panel"},
         {"diff a.png b.png --set mp1=30inHg", 2, "pictures are compared as they are"},
         {"diff " + rpm + " " + rpm + " --set mp1=30inHg", 2, "nothing here reads 391 mp1"},
-        {"diff a.png b.png", 1, "a.png: cannot read as PNG"},
+        {"diff a.png b.png", 1, "a.png: cannot read: no such file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
