@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -68,6 +70,33 @@ std::string temporaryBeside(const std::filesystem::path& file, std::string_view 
     return temporary;
 }
 
+// A read lease on a file while it is replaced: whoever opens it to change it meanwhile waits in open() until the
+// lease goes, and the lease says so. None is to be had while it is open for writing elsewhere: an edit may be
+// under way. Where leases are not to be had at all (a file system without them, a file not the user's own), only
+// the file's content tells.
+class EditLease {
+public:
+    explicit EditLease(int fd) : fd_(fd) {
+        // The kernel tells a lease's holder of a break with SIGIO, whose default ends the program; it is asked instead.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { std::signal(SIGIO, SIG_IGN); });
+        held_ = ::fcntl(fd_, F_SETLEASE, F_RDLCK) == 0;
+        beingWritten_ = !held_ && errno == EAGAIN;
+    }
+    ~EditLease() {
+        if (held_) ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+    }
+    EditLease(const EditLease&) = delete;
+    EditLease& operator=(const EditLease&) = delete;
+    bool beingWritten() const { return beingWritten_; }
+    bool unbroken() const { return !held_ || ::fcntl(fd_, F_GETLEASE) == F_RDLCK; }
+
+private:
+    int fd_;
+    bool held_ = false;
+    bool beingWritten_ = false;
+};
+
 void renameOver(const std::string& temporary, const std::filesystem::path& file) {
     if (::rename(temporary.c_str(), file.c_str()) == 0) return;
     const int error = errno;
@@ -94,23 +123,26 @@ void replaceKeptFile(const std::filesystem::path& file, std::string_view bytes, 
     struct stat was {};
     if (old.get() < 0 || ::fstat(old.get(), &was) != 0) cannotWrite(file, errno);
     if (!S_ISREG(was.st_mode)) throw FileChanged(file.string() + " is no longer a file");
-    const auto holds = [&](std::string_view wanted) {
+    const std::string temporary = temporaryBeside(target, bytes, was.st_mode & 07777);
+
+    const EditLease lease(old.get());
+    // As read, and (while leased) nobody has begun to open it to change it.
+    const auto untouched = [&] {
         try {
-            return readDescriptor(old.get(), file, "file", wanted.size()) == wanted;
+            return readDescriptor(old.get(), file, "file", expected.size()) == expected && lease.unbroken();
         } catch (const UnreadableFile&) {
             return false;
         }
     };
-
-    const std::string temporary = temporaryBeside(target, bytes, was.st_mode & 07777);
-    if (!holds(expected)) {
+    if (lease.beingWritten() || !untouched()) {
         ::unlink(temporary.c_str());
-        throw FileChanged(file.string() + " changed on disk since it was read");
+        throw FileChanged(file.string() + (lease.beingWritten() ? " is open for writing in another program"
+                                                                 : " changed on disk since it was read"));
     }
     // Exchanged rather than renamed where the file system can, so that should the old file change between the
     // look above and the exchange, it goes back in place of ours, with any edit still being written to it.
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
-        if (holds(expected)) {
+        if (untouched()) {
             ::unlink(temporary.c_str());  // the old file
             return;
         }
@@ -118,7 +150,7 @@ void replaceKeptFile(const std::filesystem::path& file, std::string_view bytes, 
         ::unlink(temporary.c_str());  // ours
     } else {
         renameOver(temporary, target);
-        if (holds(expected)) return;
+        if (untouched()) return;
         try {
             writeFile(target, readDescriptor(old.get(), file, "file", kMostPutBack));
         } catch (const UnreadableFile&) {
