@@ -82,7 +82,9 @@ const Command kNewGauge{
         "  art/NAME/         placeholder bitmaps at their sizes, 24-bit, named for their resource numbers\n"
         "  scenario.json     a scenario that drives the gauge and draws it (see panelhost help scenario)\n"
         "The gauge starts with variables and key events the workbench knows, so it runs at once; point them at\n"
-        "your own. DIR must not exist yet, or be an empty folder. Building takes cmake and g++-mingw-w64-i686.\n"
+        "your own. DIR must not exist yet, or be an empty folder, and its path hold only letters, digits, spaces\n"
+        "and / . _ - + , = % ~ # @ (the kit's tools read it as shell words). Building takes cmake and\n"
+        "g++-mingw-w64-i686.\n"
         "\n"
         "  --like KIND       what the gauge starts as, after one of the shipped designs:\n" +
         kindsHelp() +

@@ -36,7 +36,8 @@ std::string cppString(std::string_view text) {
 
 std::string commentText(std::string_view text) {
     std::string out;
-    for (const char c : text) out += printableAscii(c) && c != '\\' && c != '?' ? std::string(1, c) : escapedByte(c, 16);
+    for (const char c : text)
+        out += printableAscii(c) && c != '\\' && c != '?' ? std::string(1, c) : escapedByte(c, 16);
     return out;
 }
 

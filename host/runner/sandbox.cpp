@@ -191,9 +191,9 @@ std::vector<std::string> runnerCommand(const RunnerLaunch& launch, const std::ve
 
 std::vector<std::string> toolCommand(const std::vector<std::string>& command, const std::vector<fs::path>& reads,
                                      const std::vector<fs::path>& writes) {
-    std::vector<std::string> sandboxed = {"bwrap", "--unshare-all", "--die-with-parent", "--new-session",
-                                          "--cap-drop", "ALL", "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc",
-                                          "--tmpfs", "/tmp", "--setenv", "TMPDIR", "/tmp"};
+    std::vector<std::string> sandboxed = {
+        "bwrap", "--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL",
+        "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp", "--setenv", "TMPDIR", "/tmp"};
     // After the empty /tmp, so that what lies in the machine's /tmp is seen too.
     for (const fs::path& folder : reads) bindReadOnly(sandboxed, fullPath(folder));
     for (const fs::path& folder : writes) {

@@ -256,10 +256,10 @@ TEST_F(Descriptions, OnlyAGaugeNameOfTheFileGoesIntoTheSource) {
         std::string file;
         bool named;
     } cases[] = {
-        {"test_gauge.toml", true},          {"two words.toml", false},        {"x\nexecute_process(COMMAND id)\n#.toml", false},
-        {"end*.toml", false},               {"a??.toml", false},              {"${HOME}.toml", false},
-        {"quote\".toml", false},            {"back\\slash.toml", false},     {"caf\xc3\xa9.toml", false},
-        {"bell\x07.toml", false},           {"con.toml", false},              {"test_gauge.txt", false},
+        {"test_gauge.toml", true},  {"two words.toml", false},    {"x\nexecute_process(COMMAND id)\n#.toml", false},
+        {"end*.toml", false},       {"a??.toml", false},          {"${HOME}.toml", false},
+        {"quote\".toml", false},    {"back\\slash.toml", false}, {"caf\xc3\xa9.toml", false},
+        {"bell\x07.toml", false},   {"con.toml", false},          {"test_gauge.txt", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -113,8 +113,9 @@ TEST(ConfigChecks, AFileThatCannotBeReadIsOneFinding) {
     // A named pipe in its place is refused at once, never waited on.
     const fs::path pipe = fs::temp_directory_path() / ("panel-pipe-" + std::to_string(getpid()) + ".cfg");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_EQ(lines(host::lintConfig(pipe, {})),
-              std::vector<std::string>{"cfg: error: cannot read: it is a named pipe, not a panel configuration [read]"});
+    EXPECT_EQ(
+        lines(host::lintConfig(pipe, {})),
+        std::vector<std::string>{"cfg: error: cannot read: it is a named pipe, not a panel configuration [read]"});
     fs::remove(pipe);
 }
 
