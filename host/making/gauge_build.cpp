@@ -13,12 +13,13 @@
 #include "host/making/art.h"
 #include "host/making/description/description.h"
 #include "host/making/gauge_source.h"
+#include "host/making/generated_text.h"
 #include "host/making/install_root.h"
 #include "host/drawing/output_file.h"
-#include "host/making/generated_text.h"
 #include "host/reader/text.h"
 #include "host/reader/user_file.h"
 #include "host/runner/runner_pool.h"
+#include "host/runner/sandbox.h"
 
 extern char** environ;
 

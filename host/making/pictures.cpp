@@ -23,7 +23,7 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kPixelsPerMetre = 2835;  // 72 dpi
 constexpr Pixel kOpaqueBlack{1, 1, 1, 255};
 
-// The PNG's header read; decoding it is left to finishRead.
+// The PNG read as far as its header; decodePng reads on.
 png_image beginRead(const PictureBytes& picture) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
