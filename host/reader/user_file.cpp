@@ -65,13 +65,16 @@ std::string readDescriptor(int fd, const std::filesystem::path& file, std::strin
     // Read to its end, whatever it grew to meanwhile, but never past the limit.
     std::string bytes(std::size_t(opened.st_size), '\0');
     std::size_t got = 0;
+    char more[16384];
     for (;;) {
-        if (got == bytes.size()) bytes.resize(std::size_t(std::min<std::uint64_t>(limit + 1, bytes.size() + 65536)));
-        if (got == bytes.size()) throw UnreadableFile(file, limitText, false);
-        const ssize_t read = ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got));
+        const bool whole = got < bytes.size();
+        const ssize_t read = whole ? ::pread(fd, bytes.data() + got, bytes.size() - got, off_t(got))
+                                   : ::pread(fd, more, sizeof more, off_t(got));
         if (read < 0 && errno == EINTR) continue;
         if (read < 0) refuseError(file, kind, errno);
         if (read == 0) break;
+        if (!whole && got + std::size_t(read) > limit) throw UnreadableFile(file, limitText, false);
+        if (!whole) bytes.append(more, std::size_t(read));
         got += std::size_t(read);
     }
     bytes.resize(got);
