@@ -11,6 +11,7 @@ import {
   mkdtempSync,
   readdirSync,
   readFileSync,
+  renameSync,
   rmSync,
   symlinkSync,
   writeFileSync,
@@ -80,8 +81,9 @@ describe("files as an author keeps them", () => {
     let stopped = false;
     try {
       const page = await openPanel(browser, served.url);
-      rmSync(config);
-      execFileSync("mkfifo", [config]);
+      // Swapped in one step, so that the panel never sees panel.cfg missing.
+      execFileSync("mkfifo", [`${config}.pipe`]);
+      renameSync(`${config}.pipe`, config);
       await page.waitForFunction(() => document.getElementById("log").textContent.includes("it is a named pipe"),
                                  null, { timeout: 30000 });
       assert.match(await page.textContent("#log"),
