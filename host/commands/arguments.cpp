@@ -30,7 +30,14 @@ void applyWatchdog(std::string_view value) {
     }
     if (!(seconds >= 0.05 && seconds <= 3600))
         throw UsageError("--watchdog takes seconds from 0.05 to 3600, not '" + std::string(value) + "'");
-    runnerSettings().watchdog = std::chrono::milliseconds(std::lround(seconds * 1000));
+    runnerSettings().limits.watchdog = std::chrono::milliseconds(std::lround(seconds * 1000));
+}
+
+void applyGaugeMemory(std::string_view value) {
+    const int megabytes = wholeNumber(value, "--gauge-memory");
+    if (megabytes < 128 || megabytes > 3072)
+        throw UsageError("--gauge-memory takes megabytes from 128 to 3072, not '" + std::string(value) + "'");
+    runnerSettings().limits.memory = std::uint64_t(megabytes) << 20;
 }
 
 void applyIsolation(std::string_view value) {
@@ -106,6 +113,8 @@ Arguments parseArguments(const std::string& command, std::span<char*> args, std:
             applyWatchdog(value);
         } else if (name == "--isolate") {
             applyIsolation(value);
+        } else if (name == "--gauge-memory") {
+            applyGaugeMemory(value);
         } else if (name == "--ticks") {
             out.ticks = wholeNumber(value, "--ticks");
             if (*out.ticks < 1 || *out.ticks > kMaxTicks)
@@ -163,8 +172,9 @@ void applySets(const Arguments& a, Panel& panel) {
 void printWarning(const std::string& line) { std::cerr << "panelhost: warning: " << line << "\n"; }
 
 bool reportProblems(const Panel& panel) {
+    for (const std::string& note : panel.runnerNotes()) printWarning(note);
     for (const std::string& problem : panel.problems()) std::cerr << "panelhost: " << problem << "\n";
-    return !panel.problems().empty();
+    return !panel.problems().empty() || !panel.runnerNotes().empty();
 }
 
 }  // namespace host

@@ -36,8 +36,10 @@ struct Arguments {
 
 int wholeNumber(std::string_view text, const std::string& what);
 
+// The options of every command that runs gauges: settings of the whole run, applied at once.
+inline const std::string kRunnerOptions = "--watchdog --isolate --no-sandbox --gauge-memory";
+
 // `allowed` names the options the command takes, such as "--set --ticks -o".
-// --watchdog, --isolate and --no-sandbox apply at once: they are settings of the whole run.
 Arguments parseArguments(const std::string& command, std::span<char*> args, std::string_view allowed);
 
 // `usage` is the command's usage line: "usage: " and it is the message.
@@ -61,7 +63,8 @@ void applySets(const Arguments& a, Panel& panel);
 // "panelhost: warning: " and the line, to stderr.
 void printWarning(const std::string& line);
 
-// The panel's problems (gauges stopped or not loaded), one line each to stderr; true when there were any.
+// The panel's problems (gauges stopped or not loaded) and its runners' notes (gauges moved out of a runner they
+// shared), one line each to stderr; true when there were any.
 bool reportProblems(const Panel& panel);
 
 }  // namespace host

@@ -108,7 +108,7 @@ void sweep(Panel& panel, int step) {
 
 int run(std::span<char*> args) {
     const Arguments a =
-        parseArguments("bench", args, "--panel --gauges --window --scenario --watchdog --isolate --no-sandbox --json");
+        parseArguments("bench", args, "--panel --gauges --window --scenario --json " + kRunnerOptions);
     expectPositional(a, a.value("--panel") ? 0 : 1, a.value("--panel") ? 0 : 1000, kUsage);
     const auto panel = benchPanel(a);
     if (const auto file = a.value("--scenario")) {

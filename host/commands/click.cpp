@@ -58,7 +58,7 @@ Target pointAt(Panel& panel, int x, int y) {
 
 int run(std::span<char*> args) {
     const Arguments a =
-        parseArguments("click", args, "--set --panel --gauges --window --watchdog --isolate --no-sandbox --json -o");
+        parseArguments("click", args, "--set --panel --gauges --window --json -o " + kRunnerOptions);
     const bool panelOption = a.value("--panel").has_value();
     const std::size_t first = panelOption ? 0 : 1;
     expectPositional(a, first + 1, first + 2, kUsage);

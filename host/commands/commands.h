@@ -50,6 +50,8 @@ inline constexpr std::string_view kRunnerHelp =
     "  --watchdog S      stop a gauge whose code does not return within S seconds (default 2)\n"
     "  --isolate KIND    how gauges share runner processes: panel (one for all, the default), library\n"
     "                    (one per plug-in file) or gauge (one per placed gauge)\n"
+    "  --gauge-memory MB the address space each runner process may use, its gauges and all (default 512); a\n"
+    "                    gauge that wants more is stopped\n"
     "  --no-sandbox      run gauge code, and the kit's build of a description (.toml), without the sandbox,\n"
     "                    where bubblewrap is missing (only gauges you trust)\n";
 

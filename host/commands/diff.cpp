@@ -123,8 +123,7 @@ std::string sizeOf(const Image& picture) {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("diff", args,
-                                       "--set --scenario --states --gauges --watchdog --isolate --no-sandbox -o");
+    const Arguments a = parseArguments("diff", args, "--set --scenario --states --gauges -o " + kRunnerOptions);
     expectPositional(a, 2, 2, kUsage);
     const std::string& sideA = a.positional[0];
     const std::string& sideB = a.positional[1];

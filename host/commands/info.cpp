@@ -9,6 +9,7 @@
 #include "host/reader/host_imports.h"
 #include "host/reader/mouse_names.h"
 #include "host/reader/text.h"
+#include "host/runner/run_summary.h"
 #include "host/runner/runner_pool.h"
 
 namespace host::commands {
@@ -122,15 +123,21 @@ void printText(const json& d) {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("info", args, "--run --json --watchdog --isolate --no-sandbox");
+    const Arguments a = parseArguments("info", args, "--run --json " + kRunnerOptions);
     expectPositional(a, 1, 1, kUsage);
     const PeFile file = PeFile::read(a.positional[0]);
     const ModuleView view(file);
-    json description = moduleSummary(view, readGaugeRecords(view));
+    const GaugeRecords records = readGaugeRecords(view);
+    json description = moduleSummary(view, records);
+    bool disagreed = false;
     if (a.flag("--run")) {
-        const std::filesystem::path file(a.positional[0]);
+        // The file's records stay the truth: the run adds what only running tells, checked against them.
+        const std::filesystem::path path(a.positional[0]);
         RunnerPool runners;
-        description.update(json::parse(runners.runDescription(file, file.parent_path())));
+        const RunSummary run = runSummary(view, records, runners.runFacts(path, path.parent_path()));
+        description.update(run.json);
+        for (const std::string& disagreement : run.disagreements) printWarning(path.string() + ": " + disagreement);
+        disagreed = !run.disagreements.empty();
     }
     addNames(description);
     addMouseNames(description["mouseRects"]);
@@ -139,7 +146,7 @@ int run(std::span<char*> args) {
         std::cout << description.dump(2) << "\n";
     else
         printText(description);
-    return 0;
+    return disagreed ? 1 : 0;
 }
 
 }  // namespace

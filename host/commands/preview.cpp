@@ -14,7 +14,7 @@ constexpr const char* kUsage =
 
 int run(std::span<char*> args) {
     const Arguments a =
-        parseArguments("preview", args, "--panel --gauges --states --watchdog --isolate --no-sandbox -o");
+        parseArguments("preview", args, "--panel --gauges --states -o " + kRunnerOptions);
     const auto panel = a.value("--panel");
     // With a panel, its own gauges are previewed: naming others too would mix two things.
     expectPositional(a, panel ? 0 : 1, panel ? 0 : 1000, kUsage);

@@ -58,9 +58,9 @@ void writeAnimation(const std::filesystem::path& file, Animation& animation) {
 }
 
 int run(std::span<char*> args) {
-    const Arguments a = parseArguments("render", args,
-                                       "--set --scenario --ticks --areas --panel --gauges --window --each --animate "
-                                       "--fps --watchdog --isolate --no-sandbox -o");
+    const Arguments a = parseArguments(
+        "render", args,
+        "--set --scenario --ticks --areas --panel --gauges --window --each --animate --fps -o " + kRunnerOptions);
     expectPositional(a, 0, 1, kUsage);
     const std::optional<Scenario> scenario =
         a.value("--scenario") ? std::optional(readScenario(*a.value("--scenario"))) : std::nullopt;

@@ -56,7 +56,7 @@ std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
 
 int run(std::span<char*> args) {
     const Arguments a = parseArguments(
-        "serve", args, "--panel --gauges --states --port --bind --watch --edit --watchdog --isolate --no-sandbox");
+        "serve", args, "--panel --gauges --states --port --bind --watch --edit " + kRunnerOptions);
     expectPositional(a, 0, 1, kUsage);
     std::optional<std::string> target = a.positional.empty() ? std::nullopt : std::optional(a.positional[0]);
     std::optional<std::string> config = a.value("--panel");

@@ -73,7 +73,7 @@ std::string needleText(const Variable& v, const std::vector<NeedleShows>& needle
 
 int run(std::span<char*> args) {
     const Arguments a =
-        parseArguments("vars", args, "--panel --gauges --window --watchdog --isolate --no-sandbox --json");
+        parseArguments("vars", args, "--panel --gauges --window --json " + kRunnerOptions);
     expectPositional(a, 0, 1, kUsage);
     const auto panel = openPanel(a, a.positional.empty() ? std::nullopt : std::optional(a.positional[0]));
 

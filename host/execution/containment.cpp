@@ -231,6 +231,7 @@ bool inGaugeCode(std::uint32_t address) {
 struct Watch {
     std::atomic<std::uint32_t> serial{0};
     std::atomic<bool> busy{false};
+    std::atomic<int> watching{1};  // 0 while the runner waits for work: the watchdog sleeps then
     std::atomic<pthread_t> thread{};
     std::atomic<long long> limitMs{2000};
 };
@@ -245,6 +246,7 @@ Watch watch;
     std::uint32_t seen = 0;
     auto since = Clock::now();
     for (;;) {
+        watch.watching.wait(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const std::uint32_t serial = watch.serial.load();
         const auto now = Clock::now();
@@ -491,6 +493,11 @@ void endIfOverdue() {
 }
 
 void setWatchdogLimit(std::chrono::milliseconds limit) { watch.limitMs = limit.count(); }
+
+void watchdogWatching(bool watching) {
+    watch.watching = watching ? 1 : 0;
+    if (watching) watch.watching.notify_one();
+}
 
 void registerGaugeCode(std::uint32_t base, std::uint32_t size) {
     for (CodeRange& range : codeRanges) {

@@ -70,6 +70,9 @@ void endIfOverdue();
 
 // How long one call may run before the watchdog ends it (2 s unless changed).
 void setWatchdogLimit(std::chrono::milliseconds limit);
+// Whether the watchdog looks: a runner waiting for its next request calls no gauge code, and its
+// watchdog then sleeps rather than wake fifty times a second.
+void watchdogWatching(bool watching);
 
 // Mapped images announce their code so the watchdog cuts a hang only there.
 void registerGaugeCode(std::uint32_t base, std::uint32_t size);

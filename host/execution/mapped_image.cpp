@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -53,7 +54,9 @@ void protectSections(std::uint8_t* mapping, std::size_t mappingSize, const PeFil
     for (std::size_t p = 0; p < protection.size();) {
         std::size_t end = p;
         while (end < protection.size() && protection[end] == protection[p]) ++end;
-        mprotect(mapping + p * page, (end - p) * page, protection[p]);
+        // A section left writable or executable against its header is not the image Windows would map.
+        if (mprotect(mapping + p * page, (end - p) * page, protection[p]) != 0)
+            fail(file.name(), "cannot protect the image's sections at " + hex(p * page) + ": " + std::strerror(errno));
         p = end;
     }
 }

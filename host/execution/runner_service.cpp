@@ -1,11 +1,15 @@
 #include "host/execution/runner_service.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
+#include <set>
 #include <chrono>
 #include <map>
 #include <memory>
 
 #include "host/execution/call_marker.h"
+#include "host/execution/containment.h"
 #include "host/execution/gauge_scene.h"
 #include "host/execution/loaded_gauge.h"
 #include "host/execution/run_facts.h"
@@ -56,21 +60,23 @@ AreaBox boxOf(const ClickableArea& area) {
 
 class Runner {
 public:
+    explicit Runner(std::uint64_t memory) : memory_(memory) {}
     std::string answer(std::string_view request);
 
 private:
-    void load(WireReader& in, WireWriter& out);
-    void start(WireReader& in, WireWriter& out);
-    void tick(WireReader& in, WireWriter& out);
-    std::vector<std::uint32_t> gaugesOf(WireReader& in);
-    void click(WireReader& in, WireWriter& out);
-    void areaEvents(WireReader& in, WireWriter& out);
-    void runDescription(WireReader& in, WireWriter& out);
+    LoadReply load(const LoadRequest& request);
+    TickReply start(const GaugesRequest& request);
+    TickReply tick(const GaugesRequest& request);
+    ClickReply click(const ClickRequest& request);
+    std::vector<AreaEvents> areaEvents(const FileRequest& request);
 
     // Runs `work` on the gauge; a fault or a bad record stops it. Then its report.
     template <typename Work>
     GaugeReport run(std::uint32_t id, HeldGauge& held, Work&& work);
+    template <typename Work>
+    TickReply runEach(const GaugesRequest& request, Work&& work);
 
+    std::uint64_t memory_;  // what the runner may hold, gauges and all
     std::shared_ptr<Variables> variables_ = std::make_shared<Variables>();
     std::map<std::uint32_t, HeldGauge> gauges_;
 };
@@ -90,6 +96,10 @@ GaugeReport Runner::run(std::uint32_t id, HeldGauge& held, Work&& work) {
         tokens.resize(std::min<std::size_t>(tokens.size(), kMaxTokens));
         if (!held.reported || !sameScene(*held.reported, scene)) report.scene = held.reported = std::move(scene);
         if (tokens != held.reportedTokens) report.tokens = held.reportedTokens = std::move(tokens);
+    } catch (const std::bad_alloc&) {
+        report.problem = held.problem = named(gauge, "ran out of memory: the runner's gauges may use " +
+                                                         std::to_string(memory_ >> 20) +
+                                                         " MB together (--gauge-memory)");
     } catch (const std::exception& error) {
         report.problem = held.problem = named(gauge, error.what());
     }
@@ -99,71 +109,55 @@ GaugeReport Runner::run(std::uint32_t id, HeldGauge& held, Work&& work) {
     return report;
 }
 
-void Runner::load(WireReader& in, WireWriter& out) {
-    const std::uint32_t id = in.u32();
-    const std::string file = in.text(4096), libraryDir = in.text(4096);
-    markGauge(id);
+// The time the gauges took leads the reports: what a tick costs in gauge code, apart from the messages.
+template <typename Work>
+TickReply Runner::runEach(const GaugesRequest& request, Work&& work) {
+    *variables_ = request.variables;
+    const auto start = std::chrono::steady_clock::now();
+    TickReply reply;
+    for (const std::uint32_t id : request.gauges)
+        if (const auto found = gauges_.find(id); found != gauges_.end())
+            reply.reports.push_back(run(id, found->second, work));
+    const auto spent = std::chrono::steady_clock::now() - start;
+    reply.spentMicroseconds = std::uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
+    return reply;
+}
+
+LoadReply Runner::load(const LoadRequest& request) {
+    markGauge(request.gauge);
     HeldGauge held;
     try {
-        held.gauge = std::make_unique<LoadedGauge>(file, LoadedGauge::Options{libraryDir, variables_});
-        out.text("");
-        out.text(held.gauge->headerName());
-        gauges_[id] = std::move(held);
+        held.gauge =
+            std::make_unique<LoadedGauge>(request.file, LoadedGauge::Options{request.libraryDir, variables_});
+        LoadReply reply{"", held.gauge->headerName()};
+        gauges_[request.gauge] = std::move(held);
+        return reply;
     } catch (const std::exception& error) {
-        out.text(error.what());
-        out.text("");
+        return {error.what(), ""};
     }
 }
 
-std::vector<std::uint32_t> Runner::gaugesOf(WireReader& in) {
-    std::vector<std::uint32_t> ids(in.count(kMaxGauges, 4, "gauges"));
-    for (std::uint32_t& id : ids) id = in.u32();
-    return ids;
+TickReply Runner::start(const GaugesRequest& request) {
+    return runEach(request, [](LoadedGauge& gauge) {
+        gauge.start();
+        gauge.tick();
+    });
 }
 
-void Runner::start(WireReader& in, WireWriter& out) {
-    std::vector<GaugeReport> reports;
-    for (const std::uint32_t id : gaugesOf(in)) {
-        const auto found = gauges_.find(id);
-        if (found == gauges_.end()) continue;
-        reports.push_back(run(id, found->second, [](LoadedGauge& gauge) {
-            gauge.start();
-            gauge.tick();
-        }));
-    }
-    out.u32(std::uint32_t(reports.size()));
-    for (const GaugeReport& report : reports) putReport(out, report);
+TickReply Runner::tick(const GaugesRequest& request) {
+    return runEach(request, [](LoadedGauge& gauge) { gauge.tick(); });
 }
 
-// The time the gauges took leads the reports: what a tick costs in gauge code, apart from the messages.
-void Runner::tick(WireReader& in, WireWriter& out) {
-    const auto start = std::chrono::steady_clock::now();
-    std::vector<GaugeReport> reports;
-    for (const std::uint32_t id : gaugesOf(in)) {
-        const auto found = gauges_.find(id);
-        if (found != gauges_.end())
-            reports.push_back(run(id, found->second, [](LoadedGauge& gauge) { gauge.tick(); }));
-    }
-    const auto spent = std::chrono::steady_clock::now() - start;
-    out.u32(std::uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(spent).count()));
-    out.u32(std::uint32_t(reports.size()));
-    for (const GaugeReport& report : reports) putReport(out, report);
-}
-
-void Runner::click(WireReader& in, WireWriter& out) {
-    const std::uint32_t id = in.u32();
-    const std::int64_t x = in.i64(), y = in.i64();
-    const std::uint32_t flags = in.u32();
+ClickReply Runner::click(const ClickRequest& request) {
+    *variables_ = request.variables;
     ClickReply reply;
-    const auto found = gauges_.find(id);
-    if (found == gauges_.end() || !found->second.problem.empty()) {
-        putClick(out, reply);
-        return;
-    }
+    const auto found = gauges_.find(request.gauge);
+    if (found == gauges_.end() || !found->second.problem.empty()) return reply;
     HeldGauge& held = found->second;
     LoadedGauge& gauge = *held.gauge;
-    markGauge(id);
+    markGauge(request.gauge);
     const std::uint64_t before = gauge.callsMade();
+    const std::int64_t x = request.x, y = request.y;
     try {
         for (const ClickableArea& area : gauge.clickableAreas())
             if (area.contains(x, y)) {
@@ -171,20 +165,19 @@ void Runner::click(WireReader& in, WireWriter& out) {
                 break;
             }
         if (reply.area && x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX)
-            reply.handlerResult = gauge.click(int(x), int(y), flags).result;
+            reply.handlerResult = gauge.click(int(x), int(y), request.flags).result;
     } catch (const std::exception& error) {
         reply.problem = held.problem = named(gauge, error.what());
     }
     reply.calls = callsSince(gauge, before);
-    putClick(out, reply);
+    return reply;
 }
 
 // Each area clicked once in its middle, on a fresh load of the gauge of its own.
-void Runner::areaEvents(WireReader& in, WireWriter& out) {
-    const std::string file = in.text(4096), libraryDir = in.text(4096);
+std::vector<AreaEvents> Runner::areaEvents(const FileRequest& request) {
     std::vector<AreaEvents> areas;
     try {
-        LoadedGauge scratch(file, LoadedGauge::Options{libraryDir, std::make_shared<Variables>()});
+        LoadedGauge scratch(request.file, LoadedGauge::Options{request.libraryDir, std::make_shared<Variables>()});
         scratch.start();
         scratch.tick();
         const auto [width, height] = faceSize(scratch);
@@ -201,54 +194,49 @@ void Runner::areaEvents(WireReader& in, WireWriter& out) {
     } catch (const std::exception&) {
         areas.clear();  // a gauge that cannot start has no areas to show; its panel reports why
     }
-    putAreaEvents(out, areas);
+    return areas;
 }
 
-void Runner::runDescription(WireReader& in, WireWriter& out) {
-    const std::string file = in.text(4096), libraryDir = in.text(4096);
+RunFacts factsOf(const FileRequest& request) {
     try {
-        LoadedGauge gauge(file, LoadedGauge::Options{libraryDir, std::make_shared<Variables>()});
-        const std::string description = runFacts(gauge).dump();
-        out.text("");
-        out.text(description);
+        LoadedGauge gauge(request.file, LoadedGauge::Options{request.libraryDir, std::make_shared<Variables>()});
+        return runFacts(gauge);
     } catch (const std::exception& error) {
-        out.text(error.what());
-        out.text("");
+        return {.problem = error.what()};
     }
 }
 
-std::string Runner::answer(std::string_view request) {
-    WireReader in(request);
-    WireWriter out;
+template <typename Request>
+Request requestOf(WireReader& in) {
+    Request request{};
+    get(in, request);
+    if (!in.done()) throw WireError("a request longer than it says");
+    return request;
+}
+
+std::string Runner::answer(std::string_view message) {
+    WireReader in(message);
     switch (static_cast<RunnerRequest>(in.u8())) {
-        case RunnerRequest::Load: load(in, out); break;
-        case RunnerRequest::Start:
-            getVariables(in, *variables_);
-            start(in, out);
-            break;
-        case RunnerRequest::Tick:
-            getVariables(in, *variables_);
-            tick(in, out);
-            break;
-        case RunnerRequest::Click:
-            getVariables(in, *variables_);
-            click(in, out);
-            break;
-        case RunnerRequest::AreaEvents: areaEvents(in, out); break;
-        case RunnerRequest::RunDescription: runDescription(in, out); break;
-        case RunnerRequest::Unload: gauges_.erase(in.u32()); break;
-        default: throw WireError("no such request");
+        case RunnerRequest::Load: return encode(load(requestOf<LoadRequest>(in)));
+        case RunnerRequest::Start: return encode(start(requestOf<GaugesRequest>(in)));
+        case RunnerRequest::Tick: return encode(tick(requestOf<GaugesRequest>(in)));
+        case RunnerRequest::Click: return encode(click(requestOf<ClickRequest>(in)));
+        case RunnerRequest::AreaEvents: return encode(areaEvents(requestOf<FileRequest>(in)));
+        case RunnerRequest::RunFacts: return encode(factsOf(requestOf<FileRequest>(in)));
+        case RunnerRequest::Unload: gauges_.erase(requestOf<UnloadRequest>(in).gauge); return "";
     }
-    return out.bytes();
+    throw WireError("no such request");
 }
 
 }  // namespace
 
-int serveRequests(int fd) {
-    Runner runner;
+int serveRequests(int fd, std::uint64_t memory) {
+    Runner runner(memory);
     for (;;) {
+        watchdogWatching(false);
         const std::optional<std::string> request = receiveMessage(fd, std::nullopt);
         if (!request) return 0;  // the workbench is done
+        watchdogWatching(true);
         if (!sendMessage(fd, runner.answer(*request))) return 0;
     }
 }

@@ -6,9 +6,12 @@
 // reports it from the call mark and the way the process ended.
 #pragma once
 
+#include <cstdint>
+
 namespace host {
 
-// Answers requests on `fd` until the workbench closes it; the exit status.
-int serveRequests(int fd);
+// Answers requests on `fd` until the workbench closes it; the exit status. `memory` is what the
+// runner may hold, gauges and all, as its address space is limited.
+int serveRequests(int fd, std::uint64_t memory);
 
 }  // namespace host

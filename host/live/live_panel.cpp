@@ -250,6 +250,7 @@ void LivePanel::reloadConfiguration() {
     }
     const Variables kept = panel_->variables();
     panel_ = std::move(fresh);
+    sentNotes_ = 0;
     panel_->variables() = kept;
     panel_->tick();
     pngs_.clear();
@@ -357,6 +358,7 @@ void LivePanel::runFollowing(Following following) {
 
 void LivePanel::rebuild(std::unique_ptr<Panel> fresh) {
     panel_ = std::move(fresh);
+    sentNotes_ = 0;
     sentScenes_.assign(panel_->gauges().size(), {});
     sentProblems_.assign(panel_->gauges().size(), {});
     sentValues_.clear();
@@ -411,6 +413,9 @@ json LivePanel::status() const {
 
 std::vector<std::string> LivePanel::changes(std::vector<LogEntry> log, bool everything, bool statusDue) {
     std::vector<std::string> messages;
+    // Gauges moved out of a runner they shared: said once, as they happen.
+    for (; sentNotes_ < panel_->runnerNotes().size(); ++sentNotes_)
+        log.push_back({panel_->runnerNotes()[sentNotes_], {}, "moved"});
     json scenes = json::array(), moves = json::array();
     for (std::size_t i = 0; i < panel_->gauges().size(); ++i) {
         const PlacedGauge& placed = panel_->gauges()[i];

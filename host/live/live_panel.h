@@ -156,6 +156,7 @@ private:
     std::unique_ptr<Panel> panel_;
     std::vector<Scene> sentScenes_;               // as last sent, by gauge
     std::vector<std::string> sentProblems_;       // as last sent, by gauge
+    std::size_t sentNotes_ = 0;                   // the panel's runner notes sent so far
     std::map<std::uint32_t, double> sentValues_;  // as last sent, by token
     std::map<std::tuple<std::size_t, std::uint32_t, BitmapPart>, std::string> pngs_;
     std::vector<std::shared_ptr<Watcher>> watchers_;

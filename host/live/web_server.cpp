@@ -22,6 +22,8 @@
 
 #include <httplib.h>
 
+#include "host/runner/runner_process.h"
+
 namespace host {
 namespace {
 
@@ -389,6 +391,56 @@ BitmapPart bitmapPart(const std::string& name) {
     return BitmapPart::Clear;
 }
 
+// Ctrl-C and SIGTERM, taken by a thread of its own: the runners' waits end at once, then what stops the serving
+// (once there is something to stop) runs. Every other thread is started with the signals blocked.
+class Stopper {
+public:
+    explicit Stopper(const sigset_t& signals)
+        : thread_([this, signals] {
+              int signal = 0;
+              sigwait(&signals, &signal);
+              interruptRunners();
+              std::lock_guard lock(mutex_);
+              stopped_ = true;
+              if (stop_) stop_();
+          }) {}
+    ~Stopper() {
+        pthread_kill(thread_.native_handle(), SIGTERM);  // wakes it where nothing was signalled
+        thread_.join();
+    }
+    Stopper(const Stopper&) = delete;
+    Stopper& operator=(const Stopper&) = delete;
+
+    // What a signal runs while the guard this returns lives (and so the things it stops do); nothing when
+    // one came already.
+    class Armed {
+    public:
+        explicit Armed(Stopper& stopper) : stopper_(stopper) {}
+        ~Armed() { stopper_.set({}); }
+        Armed(const Armed&) = delete;
+        Armed& operator=(const Armed&) = delete;
+
+    private:
+        Stopper& stopper_;
+    };
+    std::optional<Armed> arm(std::function<void()> stop) {
+        if (!set(std::move(stop))) return std::nullopt;
+        return std::optional<Armed>(std::in_place, *this);
+    }
+
+private:
+    bool set(std::function<void()> stop) {
+        std::lock_guard lock(mutex_);
+        stop_ = std::move(stop);
+        return !stopped_;
+    }
+
+    std::mutex mutex_;
+    bool stopped_ = false;
+    std::function<void()> stop_;
+    std::thread thread_;
+};
+
 }  // namespace
 
 void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>& states, const ServeOptions& options,
@@ -400,6 +452,8 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Taken from the start: while the panel is being made too, Ctrl-C ends every wait on a runner at once.
+    Stopper stopper(stopSignals);
     LivePanel panel(makePanel, states);
 
     Deadlines deadlines;
@@ -574,12 +628,14 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
                     return out;
                 }));
 
-    std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+    const std::optional<Stopper::Armed> armed = stopper.arm([&] {
         panel.stop();
         server.stop();
     });
+    if (!armed) {
+        out << "panelhost: stopped" << std::endl;
+        return;
+    }
     panel.startClock();
     if (options.following) panel.follow(*options.following);
     out << "panelhost: serving at http://" << hostPart(isAny(options.bind) ? "127.0.0.1" : options.bind) << ":" << port
@@ -588,10 +644,8 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
         out << "panelhost: listening on " << hostPart(options.bind)
             << ": other machines can reach this panel and drive it" << std::endl;
     server.listen_after_bind();
-    // Stopped by a signal; wake the stopper if the server ended on its own.
+    // Stopped by a signal, or the server ended on its own.
     panel.stop();
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
     out << "panelhost: stopped" << std::endl;
 }
 

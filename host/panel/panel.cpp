@@ -190,8 +190,13 @@ void Panel::place(PlacedGauge placed, const GaugePlacement* placement) {
     gauges_.push_back(std::move(placed));
 }
 
+void Panel::takeRunnerNotes() {
+    for (std::string& note : runners_->takeNotes()) runnerNotes_.push_back(std::move(note));
+}
+
 void Panel::loadInRunner(PlacedGauge& placed) {
     const Loaded loaded = runners_->load(placed.file, libraryDir(placed));
+    takeRunnerNotes();
     placed.id = loaded.id;
     placed.problem = loaded.problem;
     // The simulator finds a gauge by its name without regard to case, as it finds its library.
@@ -206,6 +211,7 @@ PlacedGauge* Panel::byId(GaugeId id) {
 }
 
 void Panel::apply(const std::vector<GaugeReport>& reports) {
+    takeRunnerNotes();
     bool tokensChanged = false;
     for (const GaugeReport& report : reports) {
         PlacedGauge* placed = byId(report.gauge);

@@ -125,12 +125,16 @@ public:
     void reload(const std::filesystem::path& library, const FreshArt& fresh);
     // A line for each gauge that does not run.
     std::vector<std::string> problems() const;
+    // What happened to the runners that no gauge's problem says (gauges moved out of a runner they shared, and
+    // why), in order.
+    const std::vector<std::string>& runnerNotes() const { return runnerNotes_; }
     // Where the gauge finds the libraries it loads (GaugeSound.dll).
     std::filesystem::path libraryDir(const PlacedGauge& placed) const;
 
 private:
     void place(PlacedGauge placed, const GaugePlacement* placement);
     void loadInRunner(PlacedGauge& placed);
+    void takeRunnerNotes();
     void placeFound(const GaugePlacement& g, const LibrarySearch& search, const std::string& config);
     std::optional<FaceSize> faceFound(const GaugePlacement& g, const LibrarySearch& search,
                                       std::vector<std::shared_ptr<GaugeArt>>& held);
@@ -153,6 +157,7 @@ private:
     std::vector<Sheet> sheets_;
     SheetLayout layout_;
     std::vector<std::string> configProblems_;  // what of the configuration could not be read
+    std::vector<std::string> runnerNotes_;
     Image canvas_;                   // drawn again in place, only where gauges changed: a panel is megabytes
     std::vector<bool> framedLast_;   // which gauges were drawn stopped last time
 

@@ -1,10 +1,8 @@
 #include "host/runner/runner_pool.h"
 
 #include <algorithm>
-#include <cstring>
-#include <functional>
+#include <set>
 
-#include "host/reader/load_error.h"
 #include "host/reader/text.h"
 #include "host/runner/gauge_fault.h"
 
@@ -12,20 +10,6 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string request(RunnerRequest kind, const std::function<void(WireWriter&)>& fields = {}) {
-    WireWriter out;
-    out.u8(static_cast<std::uint8_t>(kind));
-    if (fields) fields(out);
-    return out.bytes();
-}
-
-std::string fileRequest(RunnerRequest kind, const fs::path& file, const fs::path& libraryDir) {
-    return request(kind, [&](WireWriter& out) {
-        out.text(file.string());
-        out.text(libraryDir.string());
-    });
-}
 
 // The key a library is known by: one file, however it was named.
 std::string libraryKey(const fs::path& file) {
@@ -47,6 +31,17 @@ std::vector<fs::path> readsOf(const fs::path& file, const fs::path& libraryDir) 
     return own == libraries ? std::vector{own} : std::vector{own, libraries};
 }
 
+// "a.gau, b.gau and c.gau"
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return out;
+}
+
+// A shared runner's word that a gauge stopped, which only a runner of its own can confirm.
+std::string said(const std::string& problem) { return "said \"" + printable(problem, kMaxText) + "\""; }
+
 }  // namespace
 
 RunnerSettings& runnerSettings() {
@@ -54,7 +49,9 @@ RunnerSettings& runnerSettings() {
     return settings;
 }
 
-RunnerPool::RunnerPool(RunnerSettings settings) : settings_(settings), launch_(runnerLaunch()) {
+RunnerPool::RunnerPool(RunnerSettings settings) : RunnerPool(settings, runnerLaunch()) {}
+
+RunnerPool::RunnerPool(RunnerSettings settings, RunnerLaunch launch) : settings_(settings), launch_(std::move(launch)) {
     launch_.sandbox = settings.sandbox;
     if (const auto missing = settings.sandbox ? sandboxMissing() : std::nullopt)
         throw std::runtime_error("cannot sandbox gauge code here: " + *missing +
@@ -74,22 +71,25 @@ std::uint64_t RunnerPool::peakMemory() const {
     return bytes;
 }
 
-std::string RunnerPool::groupOf(GaugeId id, const fs::path& file) const {
+std::string RunnerPool::groupOf(GaugeId id, const std::string& library) const {
+    if (const auto own = ownGroup_.find(library); own != ownGroup_.end()) return own->second;
     switch (settings_.isolation) {
         case Isolation::Panel: return "panel";
-        case Isolation::Library: return "library " + libraryKey(file);
+        case Isolation::Library: return "library " + library;
         case Isolation::Gauge: return "gauge " + std::to_string(id);
     }
     return "panel";
 }
 
-std::string RunnerPool::gaugesRequest(RunnerRequest kind, const std::vector<GaugeId>& gauges,
-                                      const Variables& variables) const {
-    return request(kind, [&](WireWriter& out) {
-        putVariables(out, variables);
-        out.u32(std::uint32_t(gauges.size()));
-        for (const GaugeId id : gauges) out.u32(id);
-    });
+bool RunnerPool::shared(const Group& group) const {
+    std::set<std::string> libraries;
+    for (const GaugeId id : group.members) libraries.insert(members_.at(id).library);
+    return libraries.size() > 1;
+}
+
+std::string RunnerPool::requestFor(RunnerRequest kind, const std::vector<GaugeId>& gauges,
+                                   const Variables& variables) {
+    return encodeRequest(kind, GaugesRequest{variables, gauges});
 }
 
 void RunnerPool::stop(GaugeId id, const std::string& problem, std::vector<GaugeReport>& reports) {
@@ -99,66 +99,118 @@ void RunnerPool::stop(GaugeId id, const std::string& problem, std::vector<GaugeR
     reports.push_back({.gauge = id, .problem = member.problem});
 }
 
-bool RunnerPool::loadInto(Group& group, GaugeId id, std::vector<GaugeReport>& reports) {
+bool RunnerPool::loadInto(const std::string& name, GaugeId id, std::vector<GaugeReport>& reports) {
     Member& member = members_.at(id);
-    const std::optional<std::string> reply = group.process->request(request(RunnerRequest::Load, [&](WireWriter& out) {
-        out.u32(id);
-        out.text(member.file.string());
-        out.text(member.libraryDir.string());
-    }));
-    if (!reply) {
-        blame(group, id, reports);
-        return false;
-    }
+    std::string message;
     try {
-        WireReader in(*reply);
-        const std::string problem = in.text(kMaxText);
-        member.headerName = in.text(kMaxText);
-        if (!problem.empty()) stop(id, problem, reports);
+        message = encodeRequest(RunnerRequest::Load, LoadRequest{id, member.file.string(), member.libraryDir.string()});
     } catch (const WireError& error) {
-        distrust(member.group, std::string("sent a malformed reply (") + error.what() + ")", reports);
+        stop(id, member.file.string() + ": cannot be loaded: " + error.what(), reports);
+        return true;
+    }
+    const std::optional<std::string> reply = groups_.at(name).process->request(message);
+    if (!reply) {
+        failed(name, Outcome::Ended, "", id, reports);
         return false;
     }
+    LoadReply loaded;
+    try {
+        loaded = decode<LoadReply>(*reply);
+    } catch (const WireError& error) {
+        failed(name, Outcome::Malformed, std::string("sent a malformed reply (") + error.what() + ")", id, reports);
+        return false;
+    }
+    member.headerName = printable(loaded.headerName, kMaxText);
+    if (loaded.problem.empty()) return true;
+    if (shared(groups_.at(name))) {
+        // Another library's code may have said it: the library tries again in a runner of its own.
+        std::vector<GaugeId> placements;
+        for (const GaugeId other : groups_.at(name).members)
+            if (members_.at(other).library == member.library) placements.push_back(other);
+        moveOut(name, placements, "its load was refused in the runner it shared with other libraries");
+        runner(member.group, reports);
+        return true;
+    }
+    stop(id, loaded.problem, reports);
     return true;
 }
 
-RunnerProcess& RunnerPool::runner(const std::string& name, std::vector<GaugeReport>& reports) {
+RunnerProcess* RunnerPool::runner(const std::string& name, std::vector<GaugeReport>& reports) {
     Group& group = groups_[name];
-    // Each pass ends with a running runner or one more gauge stopped, so this ends.
+    // Each pass ends with a running runner, one more gauge stopped or the group's gauges moved out, so this ends.
     while (group.process == nullptr) {
+        const auto runs = [&](GaugeId id) { return !members_.at(id).stopped(); };
+        if (runnersInterrupted() || std::ranges::none_of(group.members, runs)) return nullptr;
         group.reads.clear();
         for (const GaugeId id : group.members)
             for (const fs::path& folder : readsOf(members_.at(id).file, members_.at(id).libraryDir))
                 if (!contains(group.reads, folder)) group.reads.push_back(folder);
         RunnerLaunch launch = launch_;
         launch.reads = group.reads;
-        group.process = std::make_unique<RunnerProcess>(launch, settings_.watchdog);
+        group.process = std::make_unique<RunnerProcess>(launch, settings_.limits);
+        bool loaded = true;
+        for (const GaugeId id : std::vector(group.members))
+            if (members_.at(id).group == name && runs(id) && !(loaded = loadInto(name, id, reports))) break;
+        if (!loaded || group.process == nullptr) continue;
         std::vector<GaugeId> restart;
-        bool ended = false;
-        for (const GaugeId id : group.members) {
-            if (members_.at(id).stopped()) continue;
-            if (!loadInto(group, id, reports)) {
-                ended = true;
-                break;
-            }
-            if (members_.at(id).started && !members_.at(id).stopped()) restart.push_back(id);
-        }
-        if (ended || restart.empty()) continue;
+        for (const GaugeId id : group.members)
+            if (members_.at(id).started && runs(id)) restart.push_back(id);
+        if (restart.empty()) break;
         const std::optional<std::string> reply =
-            group.process->request(gaugesRequest(RunnerRequest::Start, restart, variables_));
-        if (!reply) {
-            blame(group, std::nullopt, reports);
-            continue;
-        }
-        for (GaugeReport& report : readReports(*reply, name)) reports.push_back(std::move(report));
+            group.process->request(requestFor(RunnerRequest::Start, restart, variables_));
+        if (!reply)
+            failed(name, Outcome::Ended, "", std::nullopt, reports);
+        else
+            takeReports(name, *reply, reports);
     }
-    return *group.process;
+    return group.process.get();
 }
 
-void RunnerPool::blame(Group& group, std::optional<GaugeId> subject, std::vector<GaugeReport>& reports) {
-    const CallClaim claim = group.process->claim();
-    const std::string ended = group.process->ended();
+void RunnerPool::moveOut(const std::string& name, const std::vector<GaugeId>& ids, const std::string& why) {
+    std::vector<std::string> moved;
+    for (const GaugeId id : ids) {
+        Member& member = members_.at(id);
+        const std::string own = ownGroup_.emplace(member.library, "own " + member.library).first->second;
+        std::erase(groups_.at(name).members, id);
+        groups_[own].members.push_back(id);
+        member.group = own;
+        const std::string file = member.file.filename().string();
+        if (std::ranges::find(moved, file) == moved.end()) moved.push_back(file);
+    }
+    notes_.push_back(listed(moved) + (moved.size() == 1 ? " now runs" : " now run each") +
+                     " in a runner of its own: " + why + "; only what happens there is reported");
+}
+
+void RunnerPool::failed(const std::string& name, Outcome outcome, const std::string& why,
+                        std::optional<GaugeId> subject, std::vector<GaugeReport>& reports) {
+    Group& group = groups_.at(name);
+    const CallClaim claim = group.process != nullptr ? group.process->claim() : CallClaim{};
+    const std::string ended = outcome == Outcome::Ended && group.process != nullptr ? group.process->ended() : why;
     group.process.reset();
+    std::vector<GaugeId> running;
+    for (const GaugeId id : group.members)
+        if (!members_.at(id).stopped()) running.push_back(id);
+    if (shared(group)) {
+        moveOut(name, running,
+                "the runner they shared " + ended + ", and a runner shared by several libraries cannot show whose "
+                "code did it");
+        std::set<std::string> groups;
+        for (const GaugeId id : running) groups.insert(members_.at(id).group);
+        for (const std::string& own : groups) runner(own, reports);
+        return;
+    }
+    if (outcome == Outcome::Malformed) {
+        // A runner that garbles its answers has been written over: none of its gauges runs on.
+        for (const GaugeId id : running)
+            stop(id, members_.at(id).file.string() + ": the runner process " + ended, reports);
+        return;
+    }
+    blame(group, claim, ended, subject, reports);
+    runner(name, reports);  // the others start afresh
+}
+
+void RunnerPool::blame(Group& group, const CallClaim& claim, const std::string& ended, std::optional<GaugeId> subject,
+                       std::vector<GaugeReport>& reports) {
     const auto runs = [&](GaugeId id) {
         return std::ranges::find(group.members, id) != group.members.end() && !members_.at(id).stopped();
     };
@@ -166,8 +218,7 @@ void RunnerPool::blame(Group& group, std::optional<GaugeId> subject, std::vector
     std::optional<GaugeId> culprit = runs(claim.gauge) ? std::optional(claim.gauge) : subject;
     if (culprit && !runs(*culprit)) culprit.reset();
     if (!culprit) {
-        // Nothing says whose code did it: none of the runner's gauges can be trusted to run on.
-        for (const GaugeId id : group.members)
+        for (const GaugeId id : std::vector(group.members))
             if (runs(id)) stop(id, members_.at(id).file.string() + ": the runner process " + ended, reports);
         return;
     }
@@ -176,47 +227,43 @@ void RunnerPool::blame(Group& group, std::optional<GaugeId> subject, std::vector
     stop(*culprit, members_.at(*culprit).file.string() + ": " + call + "the runner process " + ended, reports);
 }
 
-void RunnerPool::distrust(const std::string& name, const std::string& why, std::vector<GaugeReport>& reports) {
-    Group& group = groups_.at(name);
-    for (const GaugeId id : group.members)
-        stop(id, members_.at(id).file.string() + ": the runner process " + why, reports);
-    group.process.reset();
-}
-
-std::optional<std::string> RunnerPool::ask(const std::string& group, const std::string& message,
-                                           std::vector<GaugeReport>& reports, std::optional<GaugeId> subject) {
-    RunnerProcess& process = runner(group, reports);
-    if (std::optional<std::string> reply = process.request(message)) return reply;
-    blame(groups_.at(group), subject, reports);
-    return std::nullopt;
-}
-
-std::vector<GaugeReport> RunnerPool::readReports(const std::string& reply, const std::string& group) {
-    std::vector<GaugeReport> reports;
+bool RunnerPool::takeReports(const std::string& name, const std::string& reply, std::vector<GaugeReport>& reports) {
+    TickReply answer;
     try {
-        WireReader in(reply);
-        const std::uint32_t n = in.count(kMaxLayers * 64, 4, "reports");
-        for (std::uint32_t i = 0; i < n; ++i) {
-            GaugeReport report = getReport(in);
+        answer = decode<TickReply>(reply);
+        for (const GaugeReport& report : answer.reports) {
             const auto member = members_.find(report.gauge);
-            if (member == members_.end() || member->second.group != group) throw WireError("a report for no gauge");
-            if (!report.problem.empty()) {
-                member->second.problem = report.problem = printable(report.problem, kMaxText);
-            }
-            reports.push_back(std::move(report));
+            if (member == members_.end() || member->second.group != name)
+                throw WireError("a report for no gauge of this runner");
         }
-        if (!in.done()) throw WireError("a reply longer than it says");
     } catch (const WireError& error) {
-        // A runner that garbles its answers has been written over: none of its gauges runs on.
-        distrust(group, std::string("sent a malformed reply (") + error.what() + ")", reports);
+        failed(name, Outcome::Malformed, std::string("sent a malformed reply (") + error.what() + ")", std::nullopt,
+               reports);
+        return false;
     }
-    return reports;
+    const auto stopping =
+        std::ranges::find_if(answer.reports, [](const GaugeReport& r) { return !r.problem.empty(); });
+    if (stopping != answer.reports.end() && shared(groups_.at(name))) {
+        failed(name, Outcome::Reported, said(stopping->problem), std::nullopt, reports);
+        return false;
+    }
+    lastTickWork_ += std::chrono::microseconds(answer.spentMicroseconds);
+    for (GaugeReport& report : answer.reports) {
+        if (!report.problem.empty()) {
+            Member& member = members_.at(report.gauge);
+            if (member.stopped()) continue;
+            member.problem = report.problem = printable(report.problem, kMaxText);
+        }
+        reports.push_back(std::move(report));
+    }
+    return true;
 }
 
 Loaded RunnerPool::load(const fs::path& file, const fs::path& libraryDir) {
     const GaugeId id = next_++;
-    const std::string name = groupOf(id, file);
-    members_[id] = {file, libraryDir, name};
+    const std::string library = libraryKey(file);
+    const std::string name = groupOf(id, library);
+    members_[id] = {file, libraryDir, library, name};
     Group& group = groups_[name];
     group.members.push_back(id);
     std::vector<GaugeReport> reports;
@@ -226,63 +273,53 @@ Loaded RunnerPool::load(const fs::path& file, const fs::path& libraryDir) {
         group.process.reset();  // a new folder to read
     if (group.process == nullptr)
         runner(name, reports);  // which loads every member, this one too
-    else if (!loadInto(group, id, reports))
-        runner(name, reports);
+    else
+        loadInto(name, id, reports);
     const Member& member = members_.at(id);
     return {id, member.problem, member.headerName};
 }
 
 std::vector<GaugeReport> RunnerPool::start(const std::vector<GaugeId>& gauges, const Variables& variables) {
     variables_ = variables;
+    for (const GaugeId id : gauges) members_.at(id).started = true;
     std::map<std::string, std::vector<GaugeId>> byGroup;
-    for (const GaugeId id : gauges) {
-        Member& member = members_.at(id);
-        member.started = true;
-        if (!member.stopped()) byGroup[member.group].push_back(id);
-    }
+    for (const GaugeId id : gauges)
+        if (!members_.at(id).stopped()) byGroup[members_.at(id).group].push_back(id);
     std::vector<GaugeReport> reports;
-    for (const auto& [group, ids] : byGroup) {
-        if (const std::optional<std::string> reply =
-                ask(group, gaugesRequest(RunnerRequest::Start, ids, variables), reports)) {
-            for (GaugeReport& report : readReports(*reply, group)) reports.push_back(std::move(report));
-        } else {
-            runner(group, reports);  // the others start afresh in a new runner
-        }
+    for (const auto& [name, ids] : byGroup) {
+        RunnerProcess* process = runner(name, reports);
+        if (process == nullptr) continue;
+        const std::optional<std::string> reply = process->request(requestFor(RunnerRequest::Start, ids, variables));
+        if (!reply)
+            failed(name, Outcome::Ended, "", std::nullopt, reports);
+        else
+            takeReports(name, *reply, reports);
     }
     return reports;
 }
 
 std::vector<GaugeReport> RunnerPool::tick(const std::vector<GaugeId>& gauges, const Variables& variables) {
     variables_ = variables;
+    lastTickWork_ = {};
     std::map<std::string, std::vector<GaugeId>> byGroup;
     for (const GaugeId id : gauges)
         if (const auto member = members_.find(id); member != members_.end() && !member->second.stopped())
             byGroup[member->second.group].push_back(id);
     std::vector<GaugeReport> reports;
-    lastTickWork_ = {};
-    // Every runner at once, then each answer.
+    // Every runner at once, then each answer; a runner that ended is found when its answer is awaited.
     std::vector<std::string> asked;
-    for (const auto& [name, ids] : byGroup) {
-        // A runner that ended is found when its answer is read.
-        runner(name, reports).send(gaugesRequest(RunnerRequest::Tick, ids, variables));
-        asked.push_back(name);
-    }
+    for (const auto& [name, ids] : byGroup)
+        if (RunnerProcess* process = runner(name, reports)) {
+            process->send(requestFor(RunnerRequest::Tick, ids, variables));
+            asked.push_back(name);
+        }
     for (const std::string& name : asked) {
         Group& group = groups_.at(name);
-        std::optional<std::string> reply = group.process != nullptr ? group.process->reply() : std::nullopt;
-        if (!reply) {
-            if (group.process != nullptr) blame(group, std::nullopt, reports);
-            runner(name, reports);  // the others start afresh
-            continue;
-        }
-        if (reply->size() < 4) {
-            distrust(name, "sent a malformed reply (a message ends short)", reports);
-            continue;
-        }
-        std::uint32_t spent = 0;
-        std::memcpy(&spent, reply->data(), sizeof spent);
-        lastTickWork_ += std::chrono::microseconds(spent);
-        for (GaugeReport& report : readReports(reply->substr(4), name)) reports.push_back(std::move(report));
+        const std::optional<std::string> reply = group.process != nullptr ? group.process->reply() : std::nullopt;
+        if (!reply)
+            failed(name, Outcome::Ended, "", std::nullopt, reports);
+        else
+            takeReports(name, *reply, reports);
     }
     return reports;
 }
@@ -290,29 +327,37 @@ std::vector<GaugeReport> RunnerPool::tick(const std::vector<GaugeId>& gauges, co
 ClickReply RunnerPool::click(GaugeId gauge, std::int64_t x, std::int64_t y, std::uint32_t flags,
                              const Variables& variables, std::vector<GaugeReport>& restarts) {
     variables_ = variables;
-    const Member& member = members_.at(gauge);
-    if (member.stopped()) return {.problem = member.problem};
-    const std::string message = request(RunnerRequest::Click, [&](WireWriter& out) {
-        putVariables(out, variables);
-        out.u32(gauge);
-        out.i64(x);
-        out.i64(y);
-        out.u32(flags);
-    });
-    const std::string group = member.group;
-    const std::optional<std::string> reply = ask(group, message, restarts, gauge);
-    if (!reply) {
-        runner(group, restarts);
-        return {.problem = members_.at(gauge).problem};
-    }
-    try {
-        WireReader in(*reply);
-        ClickReply answer = getClick(in);
-        if (!answer.problem.empty()) members_.at(gauge).problem = answer.problem = printable(answer.problem, kMaxText);
+    const std::string message = encodeRequest(RunnerRequest::Click, ClickRequest{variables, gauge, x, y, flags});
+    // A click that a shared runner fails is clicked again where the gauge then runs, on its own.
+    for (;;) {
+        const Member& member = members_.at(gauge);
+        if (member.stopped()) return {.problem = member.problem};
+        const std::string name = member.group;
+        RunnerProcess* process = runner(name, restarts);
+        if (process == nullptr || member.stopped()) return {.problem = member.problem};
+        const bool sharedRunner = shared(groups_.at(name));
+        const std::optional<std::string> reply = process->request(message);
+        if (!reply) {
+            failed(name, Outcome::Ended, "", gauge, restarts);
+            if (sharedRunner) continue;
+            return {.problem = members_.at(gauge).problem};
+        }
+        ClickReply answer;
+        try {
+            answer = decode<ClickReply>(*reply);
+        } catch (const WireError& error) {
+            failed(name, Outcome::Malformed, std::string("sent a malformed reply (") + error.what() + ")", gauge,
+                   restarts);
+            if (sharedRunner) continue;
+            return {.problem = members_.at(gauge).problem};
+        }
+        if (answer.problem.empty()) return answer;
+        if (sharedRunner) {
+            failed(name, Outcome::Reported, said(answer.problem), gauge, restarts);
+            continue;
+        }
+        members_.at(gauge).problem = answer.problem = printable(answer.problem, kMaxText);
         return answer;
-    } catch (const WireError& error) {
-        distrust(group, std::string("sent a malformed reply (") + error.what() + ")", restarts);
-        return {.problem = members_.at(gauge).problem};
     }
 }
 
@@ -325,39 +370,40 @@ RunnerProcess& RunnerPool::scratch(const fs::path& file, const fs::path& library
     if (scratch_ == nullptr || !scratch_->running()) {
         RunnerLaunch launch = launch_;
         launch.reads = scratchReads_;
-        scratch_ = std::make_unique<RunnerProcess>(launch, settings_.watchdog);
+        scratch_ = std::make_unique<RunnerProcess>(launch, settings_.limits);
     }
     return *scratch_;
 }
 
 // Fresh loads in a runner of their own: whatever they do stops no placed gauge.
 std::vector<AreaEvents> RunnerPool::areaEvents(const fs::path& file, const fs::path& libraryDir) {
-    const auto reply = scratch(file, libraryDir).request(fileRequest(RunnerRequest::AreaEvents, file, libraryDir));
-    if (!reply) return {};
     try {
-        WireReader in(*reply);
-        return getAreaEvents(in);
+        const auto reply = scratch(file, libraryDir)
+                               .request(encodeRequest(RunnerRequest::AreaEvents,
+                                                      FileRequest{file.string(), libraryDir.string()}));
+        if (reply) return decode<std::vector<AreaEvents>>(*reply);
     } catch (const WireError&) {
         scratch_.reset();
-        return {};
     }
+    return {};
 }
 
-std::string RunnerPool::runDescription(const fs::path& file, const fs::path& libraryDir) {
-    RunnerProcess& process = scratch(file, libraryDir);
-    const auto reply = process.request(fileRequest(RunnerRequest::RunDescription, file, libraryDir));
+RunFacts RunnerPool::runFacts(const fs::path& file, const fs::path& libraryDir) {
+    RunnerLaunch launch = launch_;
+    launch.reads = readsOf(file, libraryDir);
+    RunnerProcess process(launch, settings_.limits);
+    const auto reply =
+        process.request(encodeRequest(RunnerRequest::RunFacts, FileRequest{file.string(), libraryDir.string()}));
     if (!reply) {
         const CallClaim claim = process.claim();
         throw GaugeFault(file.string() + ": " + (claim.kind.empty() ? "" : claim.kind + ": ") +
                          "the runner process " + process.ended());
     }
     try {
-        WireReader in(*reply);
-        const std::string problem = printable(in.text(kMaxText), kMaxText);
-        if (!problem.empty()) throw GaugeFault(problem);
-        return in.text(kMaxMessage);
+        RunFacts facts = decode<RunFacts>(*reply);
+        if (!facts.problem.empty()) throw GaugeFault(printable(facts.problem, kMaxText));
+        return facts;
     } catch (const WireError& error) {
-        scratch_.reset();
         throw GaugeFault(file.string() + ": the runner process sent a malformed reply (" + error.what() + ")");
     }
 }
@@ -368,7 +414,7 @@ void RunnerPool::unload(GaugeId gauge) {
     Group& group = groups_.at(found->second.group);
     if (group.process != nullptr && !found->second.stopped()) {
         // A runner that ends here starts afresh with the others when next asked.
-        if (!group.process->request(request(RunnerRequest::Unload, [&](WireWriter& out) { out.u32(gauge); })))
+        if (!group.process->request(encodeRequest(RunnerRequest::Unload, UnloadRequest{gauge})))
             group.process.reset();
     }
     std::erase(group.members, gauge);

@@ -1,11 +1,21 @@
 // The runners of a panel, by the isolation chosen:
-// - panel (the default): every gauge in one runner. A gauge that ends the runner
-//   is stopped and reported; a new runner loads and starts the others afresh
-//   (their own state starts over, the panel's variables stay).
+// - panel (the default): every gauge in one runner.
 // - library: one runner per library; placements of one library share it.
 // - gauge: one runner per placed gauge.
 // A tick asks every runner at once and then collects the answers, so runners
-// of the other isolations tick side by side.
+// tick side by side.
+//
+// What a runner says is believed only as far as the workbench can tell who
+// said it. In a runner of one library, a report is that library's own: a
+// gauge it names as stopped is stopped, and when the runner ends, the gauge the
+// call mark names (or the one asked) is stopped and the others start afresh in
+// a new runner. A runner shared by several libraries cannot tell: any of them
+// can write the call mark, the channel or another's memory. So when a shared
+// runner reports a gauge stopped, ends, overruns or garbles a reply, no gauge is
+// blamed: every library of it moves to a runner of its own for the rest of the
+// run (starting afresh there; the panel's variables stay), and only what happens
+// there is reported. A load refused in a shared runner is tried again in a
+// runner of the library's own. The moves are told (notes()).
 #pragma once
 
 #include <chrono>
@@ -14,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/runner/runner_messages.h"
@@ -26,13 +37,11 @@ enum class Isolation { Panel, Library, Gauge };
 struct RunnerSettings {
     Isolation isolation = Isolation::Panel;
     bool sandbox = true;
-    std::chrono::milliseconds watchdog{2000};
+    RunnerLimits limits = {};
 };
 
-// The run's settings, from the command line (--isolate, --no-sandbox, --watchdog).
+// The run's settings, from the command line (--isolate, --no-sandbox, --watchdog, --gauge-memory).
 RunnerSettings& runnerSettings();
-
-using GaugeId = std::uint32_t;
 
 struct Loaded {
     GaugeId id = 0;
@@ -43,6 +52,8 @@ struct Loaded {
 class RunnerPool {
 public:
     explicit RunnerPool(RunnerSettings settings = runnerSettings());
+    // For tests: runners started this way instead of the runner program beside panelhost.
+    RunnerPool(RunnerSettings settings, RunnerLaunch launch);
     ~RunnerPool();
     RunnerPool(const RunnerPool&) = delete;
     RunnerPool& operator=(const RunnerPool&) = delete;
@@ -58,9 +69,13 @@ public:
                      std::vector<GaugeReport>& restarts);
     // Each click area of a fresh load of the file, with the key events one click sends.
     std::vector<AreaEvents> areaEvents(const std::filesystem::path& file, const std::filesystem::path& libraryDir);
-    // What one start and tick of a fresh load tell (JSON text). Throws GaugeFault or LoadError.
-    std::string runDescription(const std::filesystem::path& file, const std::filesystem::path& libraryDir);
+    // What one start and tick of a fresh load of the file, in a runner of its own, tell. Throws GaugeFault.
+    RunFacts runFacts(const std::filesystem::path& file, const std::filesystem::path& libraryDir);
     void unload(GaugeId gauge);
+
+    // What happened to the runners that the gauges' reports do not say: libraries moved out of a shared
+    // runner, and why. Each note once; taken by the caller.
+    std::vector<std::string> takeNotes() { return std::exchange(notes_, {}); }
 
     std::size_t runners() const;
     // The most memory the runner processes have held, all together (each process's own peak).
@@ -71,10 +86,11 @@ public:
 private:
     struct Member {
         std::filesystem::path file, libraryDir;
+        std::string library;     // the file, however it was named
         std::string group;
         std::string headerName = {};
         std::string problem = {};  // why it stopped
-        bool started = false;  // the panel has started it
+        bool started = false;      // the panel has started it
         bool stopped() const { return !problem.empty(); }
     };
     struct Group {
@@ -82,22 +98,29 @@ private:
         std::vector<std::filesystem::path> reads;  // what the process was started to read
         std::vector<GaugeId> members;
     };
+    // How a runner failed: it ended (or was killed), garbled a reply, or, shared, reported a gauge stopped.
+    enum class Outcome { Ended, Malformed, Reported };
 
-    std::string groupOf(GaugeId id, const std::filesystem::path& file) const;
-    // The group's runner, started (and its members loaded and started again) where it is not running.
-    RunnerProcess& runner(const std::string& group, std::vector<GaugeReport>& reports);
-    // A request and its reply; when the runner ended, the gauge to blame is stopped and reported.
-    std::optional<std::string> ask(const std::string& group, const std::string& request,
-                                   std::vector<GaugeReport>& reports, std::optional<GaugeId> subject = {});
-    void blame(Group& group, std::optional<GaugeId> subject, std::vector<GaugeReport>& reports);
-    std::vector<GaugeReport> readReports(const std::string& reply, const std::string& group);
-    // Stops every gauge of the group, whose runner can no longer be trusted.
-    void distrust(const std::string& group, const std::string& why, std::vector<GaugeReport>& reports);
-    RunnerProcess& scratch(const std::filesystem::path& file, const std::filesystem::path& libraryDir);
-    std::string gaugesRequest(RunnerRequest kind, const std::vector<GaugeId>& gauges, const Variables& variables) const;
-    // Loads a member into its group's runner; false when the runner ended.
-    bool loadInto(Group& group, GaugeId id, std::vector<GaugeReport>& reports);
+    std::string groupOf(GaugeId id, const std::string& library) const;
+    bool shared(const Group& group) const;
+    // The group's runner, started (and its members loaded and started again) where it is not running;
+    // reports of those starts go to `reports`. Nothing when none of its gauges runs any more.
+    RunnerProcess* runner(const std::string& group, std::vector<GaugeReport>& reports);
+    // What went wrong in a group's runner, now that its answer is in: in a shared runner every library
+    // moves out; in a runner of its own the gauge to blame (or all, for a garbled reply) is stopped.
+    // The group's gauges that still run are started again where they now are.
+    void failed(const std::string& group, Outcome outcome, const std::string& why, std::optional<GaugeId> subject,
+                std::vector<GaugeReport>& reports);
+    void moveOut(const std::string& group, const std::vector<GaugeId>& ids, const std::string& why);
+    void blame(Group& group, const CallClaim& claim, const std::string& ended, std::optional<GaugeId> subject,
+               std::vector<GaugeReport>& reports);
+    // Loads a member into its group's runner; false when the runner ended or misspoke (handled).
+    bool loadInto(const std::string& group, GaugeId id, std::vector<GaugeReport>& reports);
     void stop(GaugeId id, const std::string& problem, std::vector<GaugeReport>& reports);
+    std::string requestFor(RunnerRequest kind, const std::vector<GaugeId>& gauges, const Variables& variables);
+    // A tick or start reply read; a shared runner that reports a gauge stopped has failed.
+    bool takeReports(const std::string& group, const std::string& reply, std::vector<GaugeReport>& reports);
+    RunnerProcess& scratch(const std::filesystem::path& file, const std::filesystem::path& libraryDir);
 
     RunnerSettings settings_;
     RunnerLaunch launch_;
@@ -105,6 +128,8 @@ private:
     GaugeId next_ = 1;
     std::map<GaugeId, Member> members_;
     std::map<std::string, Group> groups_;
+    std::map<std::string, std::string> ownGroup_;  // library -> its own group, once moved out of a shared one
+    std::vector<std::string> notes_;
     std::chrono::microseconds lastTickWork_{0};
     std::unique_ptr<RunnerProcess> scratch_;  // fresh loads for questions about a file
     std::vector<std::filesystem::path> scratchReads_;

@@ -11,13 +11,17 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "host/reader/text.h"
 
@@ -27,10 +31,49 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// How long a runner may stay silent outside gauge code (loading files, drawing up
-// reports) before it is taken as hung.
-constexpr auto kSilence = std::chrono::seconds(20);
 constexpr int kRequestFd = 3, kMarkFd = 4, kFilterFd = 5;
+// A runner's first request also waits for the process to start (qemu, the sandbox) on a busy machine.
+constexpr auto kStartAllowance = std::chrono::seconds(10);
+// How often a runner's use of the machine is looked at: while a reply is awaited, and between replies.
+constexpr auto kCheckWhileWaiting = std::chrono::milliseconds(250);
+constexpr auto kCheckBetweenReplies = std::chrono::milliseconds(250);
+// Beyond its calls, a runner may use a simulator tick's worth of processor time a tick, and the
+// kernel's accounting is this coarse.
+constexpr auto kTick = std::chrono::microseconds(55556);
+constexpr auto kAccountingSlack = std::chrono::milliseconds(50);
+
+std::atomic<bool> interrupted{false};
+
+// The fields of /proc/<pid>/stat that say what a process uses: processor time in
+// the kernel's clock ticks (its threads' included, those ended too) and threads.
+struct ProcessUse {
+    std::uint64_t cpuTicks = 0;
+    unsigned threads = 0;
+};
+
+std::optional<ProcessUse> processUse(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return std::nullopt;
+    // The command name may hold spaces and parentheses: the fields start after the last ')'.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(line.substr(close + 2));
+    std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+    // Counted from the state, field 3 of the whole line: utime is 14, stime 15, num_threads 20.
+    if (field.size() < 18) return std::nullopt;
+    return ProcessUse{std::stoull(field[11]) + std::stoull(field[12]), unsigned(std::stoul(field[17]))};
+}
+
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t child; in >> child;) children.push_back(child);
+    return children;
+}
+
+// The address space an emulator gives the runner: qemu's reserved guest space.
+bool isQemu(const std::string& emulator) { return fs::path(emulator).filename().string().starts_with("qemu-"); }
 
 std::string signalName(int signal) {
     static constexpr std::array<std::pair<int, const char*>, 10> kNames{{{SIGSEGV, "SIGSEGV"},
@@ -114,11 +157,15 @@ RunnerLaunch runnerLaunch() {
     return launch;
 }
 
-RunnerProcess::RunnerProcess(const RunnerLaunch& launch, std::chrono::milliseconds watchdog)
-    : sandboxed_(launch.sandbox), watchdog_(watchdog) {
+RunnerProcess::RunnerProcess(const RunnerLaunch& launch, const RunnerLimits& limits)
+    : sandboxed_(launch.sandbox), limits_(limits) {
     // A runner that died must not take the workbench with it when a request is written to it.
     static std::once_flag pipes;
     std::call_once(pipes, [] { signal(SIGPIPE, SIG_IGN); });
+    if (runnersInterrupted()) {
+        ended_ = "was not started: the command was interrupted";
+        return;
+    }
 
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
@@ -133,15 +180,22 @@ RunnerProcess::RunnerProcess(const RunnerLaunch& launch, std::chrono::millisecon
     if (pipe2(filter, O_CLOEXEC) != 0 || pipe2(errors, O_CLOEXEC | O_NONBLOCK) != 0)
         throw std::runtime_error("cannot pass the sandbox its filter");
     errors_ = errors[0];
-    const std::string program = seccompProgram(true);
+    const std::string program = seccompProgram();
     const bool written = write(filter[1], program.data(), program.size()) == ssize_t(program.size());
     close(filter[1]);
     if (!written) throw std::runtime_error("cannot pass the sandbox its filter");
+    const int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (nothing < 0) throw std::runtime_error("cannot start a runner: no /dev/null");
 
+    // The runner keeps its address space within the limit itself where the kernel runs it;
+    // under qemu-i386 the emulator's reserved guest space is the limit.
+    RunnerLaunch limited = launch;
+    if (!limited.emulator.empty() && isQemu(limited.emulator.front()))
+        limited.emulator.insert(limited.emulator.begin() + 1, {"-R", std::to_string(limits.memory)});
     std::vector<std::string> arguments{std::to_string(kRequestFd), std::to_string(kMarkFd),
-                                       std::to_string(watchdog.count())};
+                                       std::to_string(limits.watchdog.count()), std::to_string(limits.memory)};
     if (launch.sandbox && launch.emulator.empty()) arguments.emplace_back("filter");
-    std::vector<std::string> command = runnerCommand(launch, arguments, kFilterFd);
+    std::vector<std::string> command = runnerCommand(limited, arguments, kFilterFd);
     command.front() = searchPath(command.front());
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
@@ -150,15 +204,19 @@ RunnerProcess::RunnerProcess(const RunnerLaunch& launch, std::chrono::millisecon
 
     pid_ = fork();
     if (pid_ == 0) {
-        // Its own session: Ctrl-C at the terminal is for the workbench, which stops its runners itself.
+        // Its own session and process group: Ctrl-C at the terminal is for the workbench, which stops its
+        // runners itself, and killing the group ends whatever the runner started.
         setsid();
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int moved[3] = {fcntl(sockets[1], F_DUPFD, 10), fcntl(markFd, F_DUPFD, 10),
                               fcntl(filter[0], F_DUPFD, 10)};
+        // Nothing of the workbench's own: no terminal, no output the user redirected, only its channel.
+        dup2(nothing, 0);
+        dup2(nothing, 1);
+        dup2(errors[1], 2);
         dup2(moved[0], kRequestFd);
         dup2(moved[1], kMarkFd);
         dup2(moved[2], kFilterFd);
-        dup2(errors[1], 2);
         closeOthers();
         execve(argv[0], argv.data(), environment);
         _exit(127);
@@ -167,16 +225,19 @@ RunnerProcess::RunnerProcess(const RunnerLaunch& launch, std::chrono::millisecon
     close(markFd);
     close(filter[0]);
     close(errors[1]);
+    close(nothing);
     if (pid_ < 0) throw std::runtime_error(std::string("cannot start a runner: ") + std::strerror(errno));
 }
 
 RunnerProcess::~RunnerProcess() {
-    close(socket_);
+    if (socket_ >= 0) close(socket_);
     reap(false);
-    close(errors_);
-    munmap(mark_, sizeof(CallMark));
+    if (errors_ >= 0) close(errors_);
+    if (mark_ != nullptr) munmap(mark_, sizeof(CallMark));
 }
 
+// What the runner wrote to its standard error: only its last lines are kept, and they are
+// shown, escaped, only when it never answered (the sandbox could not be made, say).
 void RunnerProcess::readErrors() {
     char buffer[4096];
     for (ssize_t got; (got = read(errors_, buffer, sizeof buffer)) > 0;) {
@@ -189,15 +250,19 @@ void RunnerProcess::readErrors() {
 // on its own within a moment after its requests stop is killed.
 void RunnerProcess::reap(bool kill) {
     if (pid_ <= 0) return;
-    if (kill) ::kill(pid_, SIGKILL);
+    const auto killAll = [this] {
+        ::kill(-pid_, SIGKILL);  // its process group: whatever it started outside a sandbox
+        ::kill(pid_, SIGKILL);   // the sandbox's namespace ends with it
+    };
+    if (kill) killAll();
     int status = 0;
     for (int waited = 0; waitpid(pid_, &status, kill ? 0 : WNOHANG) == 0; ++waited) {
-        if (waited == 100) ::kill(pid_, SIGKILL), kill = true;
+        if (waited == 100) killAll(), kill = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ::kill(-pid_, SIGKILL);  // nothing of its group outlives it
     if (ended_.empty()) ended_ = howItEnded(status, sandboxed_);
     pid_ = -1;
-    // A runner that never answered may have said why (the sandbox could not be made, say).
     readErrors();
     while (!errorTail_.empty() && errorTail_.back() == '\n') errorTail_.pop_back();
     if (!answered_ && !errorTail_.empty())
@@ -211,20 +276,67 @@ void RunnerProcess::end(const std::string& why) {
 
 bool RunnerProcess::send(const std::string& message) {
     if (!running()) return false;
+    sentAt_ = Clock::now();
     if (sendMessage(socket_, message)) return true;
     reap(false);
     return false;
 }
 
+pid_t RunnerProcess::watchedPid() {
+    // Inside bubblewrap the runner is the sandbox's innermost process; it is there once it has answered.
+    if (watched_ <= 0 && answered_) {
+        pid_t pid = pid_;
+        for (std::vector<pid_t> children = childrenOf(pid); !children.empty(); children = childrenOf(pid))
+            pid = children.back();
+        watched_ = pid;
+    }
+    return watched_;
+}
+
+void RunnerProcess::checkUse(Clock::time_point now) {
+    const pid_t pid = watchedPid();
+    if (pid <= 0) return;
+    const std::optional<ProcessUse> use = processUse(pid);
+    if (!use) return;
+    if (use->threads > limits_.threads) {
+        end("was stopped: it runs " + std::to_string(use->threads) + " threads, more than the " +
+            std::to_string(limits_.threads) + " a runner may");
+        return;
+    }
+    if (measuring_) {
+        // Beyond the time it spent answering, a runner may use a tick's worth a reply, and no more than
+        // the wall time it spent waiting: a gauge's threads that spin between its calls are stopped.
+        const auto idle = (now - checkedAt_) - answering_;
+        const auto beyond = std::min<Clock::duration>(idle, kTick * std::max(1u, repliesSinceCheck_));
+        const auto allowed = answering_ + std::max<Clock::duration>(beyond, Clock::duration{}) + kAccountingSlack;
+        const auto used = std::chrono::microseconds((use->cpuTicks - cpuAtCheck_) * 1000000 / sysconf(_SC_CLK_TCK));
+        if (used > allowed)
+            end("was stopped: it used " + std::to_string(used.count() / 1000) + " ms of processor time in " +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now - checkedAt_).count()) +
+                " ms, more than its calls took (threads of its own at work)");
+    }
+    measuring_ = true;
+    checkedAt_ = now;
+    cpuAtCheck_ = use->cpuTicks;
+    answering_ = {};
+    repliesSinceCheck_ = 0;
+}
+
 std::optional<std::string> RunnerProcess::reply() {
-    const auto grace = std::clamp<std::chrono::milliseconds>(watchdog_ / 2, std::chrono::seconds(1),
-                                                             std::chrono::seconds(5));
-    std::uint32_t serial = mark_->serial.load();
-    auto since = Clock::now();
+    if (!sentAt_) return std::nullopt;
+    const auto sent = *sentAt_;
+    const auto deadline = sent + limits_.watchdog + kRequestGrace + (answered_ ? Clock::duration{} : kStartAllowance);
+    auto since = sent;  // counted towards the time spent answering up to here
     while (running()) {
         try {
             if (std::optional<std::string> message = incoming_.next()) {
+                const auto now = Clock::now();
                 answered_ = true;
+                sentAt_.reset();
+                answering_ += now - since;
+                ++repliesSinceCheck_;
+                if (!measuring_ || now - checkedAt_ >= kCheckBetweenReplies) checkUse(now);
+                if (!running()) return std::nullopt;
                 return message;
             }
         } catch (const WireError& error) {
@@ -246,15 +358,16 @@ std::optional<std::string> RunnerProcess::reply() {
             return std::nullopt;
         }
         const auto now = Clock::now();
-        if (const std::uint32_t seen = mark_->serial.load(); seen != serial) {
-            serial = seen;
+        if (runnersInterrupted()) {
+            end("was stopped: the command was interrupted");
+        } else if (now > deadline) {
+            end("was killed: the request was not answered within " +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - sent).count()) +
+                " ms (a call into gauge code may take " + std::to_string(limits_.watchdog.count()) + " ms)");
+        } else if (now - since >= kCheckWhileWaiting) {
+            answering_ += now - since;
             since = now;
-        }
-        if (mark_->inCall.load() != 0 && now - since > watchdog_ + grace) {
-            end("was killed: the call did not return within " + std::to_string(watchdog_.count()) +
-                " ms and the runner did not stop it");
-        } else if (mark_->inCall.load() == 0 && now - since > kSilence) {
-            end("was killed: it stopped answering outside gauge code");
+            checkUse(now);
         }
     }
     return std::nullopt;
@@ -267,16 +380,19 @@ std::uint64_t RunnerProcess::peakMemory() const {
         const pid_t pid = pending.back();
         pending.pop_back();
         bytes += statusBytes(pid, "VmHWM:");
-        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-        for (pid_t child; children >> child;) pending.push_back(child);
+        for (const pid_t child : childrenOf(pid)) pending.push_back(child);
     }
     return bytes;
 }
 
 CallClaim RunnerProcess::claim() const {
+    if (mark_ == nullptr) return {};
     char kind[sizeof mark_->kind + 1] = {};
     std::memcpy(kind, mark_->kind, sizeof mark_->kind);
     return {mark_->gauge.load(), mark_->inCall.load() != 0, printable(kind, sizeof mark_->kind), mark_->function};
 }
+
+void interruptRunners() { interrupted = true; }
+bool runnersInterrupted() { return interrupted; }
 
 }  // namespace host

@@ -70,9 +70,25 @@ sock_filter jump(std::uint16_t code, std::uint32_t k, std::uint8_t ifTrue, std::
     return {code, ifTrue, ifFalse, k};
 }
 
-// The checks of one instruction set, ending in "allow".
-void addChecks(std::vector<sock_filter>& program, bool x86_64, bool allowStart) {
+// The system calls the runner program makes once it answers requests, beyond
+// those checked on their own (open, openat, clone): reading and writing its
+// channel and the gauges' files, memory, time, signals and its threads
+// (the door's watchdog among them). i386 numbers.
+constexpr int kRunnerCalls[] = {
+    1,   3,   4,   6,   13,  19,  20,  33,  45,  78,  85,  91,  119, 122, 125, 140, 141, 145, 146, 158,
+    162, 163, 168, 173, 174, 175, 180, 183, 186, 191, 192, 195, 196, 197, 219, 220, 221, 224, 238, 240,
+    242, 243, 244, 252, 258, 265, 266, 267, 270, 300, 305, 307, 309, 311, 312, 340, 355, 383, 386, 403,
+    406, 407, 414, 422, 439,
+};
+
+// The checks of one instruction set: a refused call kills the process, and so
+// does opening a file to write or a clone that is not a thread. Any other call
+// is allowed when `allowed` is empty; otherwise only the calls it lists are,
+// and the rest fail with ENOSYS.
+void addChecks(std::vector<sock_filter>& program, bool x86_64, bool allowStart, std::span<const int> allowed) {
     const auto number = [&](const Refused& call) { return x86_64 ? call.x86_64 : call.i386; };
+    const sock_filter otherwise =
+        statement(BPF_RET | BPF_K, allowed.empty() ? SECCOMP_RET_ALLOW : SECCOMP_RET_ERRNO | ENOSYS);
     const auto refuse = [&](int nr) {
         if (nr < 0) return;
         program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(nr), 0, 1));
@@ -102,7 +118,7 @@ void addChecks(std::vector<sock_filter>& program, bool x86_64, bool allowStart) 
             program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
             program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
         }
-        program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+        program.push_back(otherwise);
     }
     // clone makes threads only.
     program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(number(kClone)), 0, 3));
@@ -110,19 +126,15 @@ void addChecks(std::vector<sock_filter>& program, bool x86_64, bool allowStart) 
     program.push_back(jump(BPF_JMP | BPF_JSET | BPF_K, kCloneThread, 1, 0));
     program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
     program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    for (const int nr : allowed) {
+        program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, std::uint32_t(nr), 0, 1));
+        program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    }
+    program.push_back(otherwise);
 }
 
-std::vector<sock_filter> filter(bool allowStart) {
-    std::vector<sock_filter> i386, x86_64;
-    addChecks(i386, false, allowStart);
-    addChecks(x86_64, true, allowStart);
-    std::vector<sock_filter> program{statement(BPF_LD | BPF_W | BPF_ABS, kDataArch)};
-    program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 0, std::uint8_t(i386.size())));
-    program.insert(program.end(), i386.begin(), i386.end());
-    program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0));
-    program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
-    program.insert(program.end(), x86_64.begin(), x86_64.end());
-    return program;
+std::string bytesOf(const std::vector<sock_filter>& program) {
+    return {reinterpret_cast<const char*>(program.data()), program.size() * sizeof(sock_filter)};
 }
 
 // Whether a program needs the system's shared libraries (it names a program interpreter).
@@ -218,9 +230,27 @@ std::string searchPath(const std::string& program) {
     return program;
 }
 
-std::string seccompProgram(bool allowStart) {
-    const std::vector<sock_filter> program = filter(allowStart);
-    return {reinterpret_cast<const char*>(program.data()), program.size() * sizeof(sock_filter)};
+std::string seccompProgram() {
+    // Starting a program is allowed: bubblewrap starts the runner (or qemu) under the filter.
+    std::vector<sock_filter> i386, x86_64;
+    addChecks(i386, false, true, {});
+    addChecks(x86_64, true, true, {});
+    std::vector<sock_filter> program{statement(BPF_LD | BPF_W | BPF_ABS, kDataArch)};
+    program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 0, std::uint8_t(i386.size())));
+    program.insert(program.end(), i386.begin(), i386.end());
+    program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0));
+    program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    program.insert(program.end(), x86_64.begin(), x86_64.end());
+    return bytesOf(program);
+}
+
+std::string runnerSeccompProgram() {
+    // The runner is a 32-bit program: a 64-bit system call (reached by a far jump) is never its own.
+    std::vector<sock_filter> program{statement(BPF_LD | BPF_W | BPF_ABS, kDataArch)};
+    program.push_back(jump(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 1, 0));
+    program.push_back(statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS));
+    addChecks(program, false, false, kRunnerCalls);
+    return bytesOf(program);
 }
 
 std::optional<std::string> sandboxMissing() {

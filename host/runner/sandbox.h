@@ -46,9 +46,12 @@ std::vector<std::string> toolCommand(const std::vector<std::string>& command,
 // The program as found on the PATH, or as given when it names a folder or is not found.
 std::string searchPath(const std::string& program);
 
-// The filter as the kernel takes it, in bytes; `allowStart`: starting a program is allowed once (bubblewrap must
-// start the runner after installing it).
-std::string seccompProgram(bool allowStart);
+// The sandbox's filter as the kernel takes it, in bytes: the calls refused to gauge code, by 32-bit and 64-bit
+// number alike, the rest allowed (starting a program among them: bubblewrap starts the runner, or qemu, under it).
+std::string seccompProgram();
+// The runner's own filter, where the kernel runs it: an allowlist of what the runner makes, a refused call
+// (starting a program too) or any 64-bit call killing it, any other call failing.
+std::string runnerSeccompProgram();
 
 // Why runners cannot be sandboxed here, or nothing when they can (asked once).
 std::optional<std::string> sandboxMissing();

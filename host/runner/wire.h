@@ -2,7 +2,8 @@
 // then the fields written in order, little-endian as both sides are. The
 // workbench reads what a runner sends as it reads a file from a stranger:
 // every count is checked against a limit before anything is allocated for it,
-// and a message that runs short or past its end is a WireError.
+// and a message that runs short or past its end is a WireError. Writers keep
+// to the same limits (host/runner/runner_messages.h), clipping what is longer.
 #pragma once
 
 #include <chrono>
@@ -29,7 +30,9 @@ public:
     void i32(std::int32_t v) { put(v); }
     void i64(std::int64_t v) { put(v); }
     void f64(double v) { put(v); }
-    void text(std::string_view v) {
+    // At most `most` bytes of `v`: the reader refuses more than that, so the writer clips.
+    void text(std::string_view v, std::size_t most) {
+        v = v.substr(0, most);
         u32(static_cast<std::uint32_t>(v.size()));
         bytes_.append(v);
     }

@@ -48,10 +48,11 @@ protected:
         std::string out, err;
     };
 
-    // Runs panelhost in this test's own scratch directory.
-    Run run(const std::string& arguments) {
+    // Runs panelhost in this test's own scratch directory, its output and errors into out.txt and err.txt
+    // unless `redirections` (shell redirections) say otherwise.
+    Run run(const std::string& arguments, const std::string& redirections = ">out.txt 2>err.txt") {
         const std::string command = "cd " + shellWord(dir) + " && " + PANELHOST_EMULATOR + " " + shellWord(PANELHOST) +
-                                    " " + arguments + " >out.txt 2>err.txt";
+                                    " " + arguments + " " + redirections;
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(dir / "out.txt"), readText(dir / "err.txt")};
     }

@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/reader/gauge_summary.h"
 #include "host/execution/run_facts.h"
+#include "host/reader/gauge_summary.h"
+#include "host/runner/run_summary.h"
 #include "support.h"
 
 namespace {
@@ -30,9 +31,12 @@ TEST_P(Conformance, RecordsMatchTheDefinition) {
     const json expected = json::parse(in);
     const host::PeFile file = host::PeFile::read(test::gaugePath(name));
     const host::ModuleView view(file);
-    json actual = host::moduleSummary(view, host::readGaugeRecords(view));
+    const host::GaugeRecords records = host::readGaugeRecords(view);
+    json actual = host::moduleSummary(view, records);
     auto gauge = test::load(name);
-    actual.update(host::runFacts(*gauge));
+    const host::RunSummary run = host::runSummary(view, records, host::runFacts(*gauge));
+    EXPECT_TRUE(run.disagreements.empty()) << run.disagreements.front();
+    actual.update(run.json);
     // Compare as unordered JSON so key order in the expectation files is free.
     const auto difference = nlohmann::json::diff(nlohmann::json(actual), nlohmann::json(expected));
     EXPECT_TRUE(difference.empty()) << "differences (patch from actual to expected):\n" << difference.dump(1);

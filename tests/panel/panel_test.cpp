@@ -221,7 +221,7 @@ TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
         fs::copy_file(test::gaugePath(name), dir / (std::string(name) + ".gau"));
     for (const char* name : {"broken_null_read", "broken_endless_update"})
         fs::copy_file(fs::path(FIXTURE_DIR) / (std::string(name) + ".gau"), dir / (std::string(name) + ".gau"));
-    host::runnerSettings().watchdog = std::chrono::milliseconds(200);
+    host::runnerSettings().limits.watchdog = std::chrono::milliseconds(200);
     const host::PanelConfig config = host::parsePanelConfig(
         "[Window00]\n"
         "gauge00=vorn_RPM_1!vorn_RPM_1, 0, 0\n"
@@ -235,7 +235,7 @@ TEST(PanelConfig, AGaugeThatCannotRunIsReportedAndTheRestGoesOn) {
     Panel panel(config, {dir});
     panel.variables().set(700, 1500);
     const host::Image picture = panel.picture();
-    host::runnerSettings().watchdog = std::chrono::milliseconds(2000);
+    host::runnerSettings().limits.watchdog = std::chrono::milliseconds(2000);
 
     const std::vector<std::string> problems = panel.problems();
     ASSERT_EQ(problems.size(), 4u);
