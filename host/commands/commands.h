@@ -52,6 +52,7 @@ inline constexpr std::string_view kRunnerHelp =
     "                    (one per plug-in file) or gauge (one per placed gauge)\n"
     "  --gauge-memory MB the address space each runner process may use, its gauges and all (default 512); a\n"
     "                    gauge that wants more is stopped\n"
-    "  --no-sandbox      run gauge code without the sandbox, where bubblewrap is missing (only gauges you trust)\n";
+    "  --no-sandbox      run gauge code, and the kit's build of a description (.toml), without the sandbox,\n"
+    "                    where bubblewrap is missing (only gauges you trust)\n";
 
 }  // namespace host::commands

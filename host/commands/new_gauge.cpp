@@ -6,6 +6,7 @@
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
 #include "host/making/gauge_name.h"
+#include "host/making/generated_text.h"
 #include "host/making/install_root.h"
 #include "host/making/starters/starter_folder.h"
 
@@ -38,8 +39,13 @@ int run(std::span<char*> args) {
     const fs::path folder = fs::path(a.value("-o").value_or(name)).lexically_normal();
     if (folder.empty()) throw UsageError("-o needs a folder");
 
+    // The kit's build hands both folders to tools that read them as shell words and CMake code.
+    if (const std::string problem = making::kitPathProblem(fs::absolute(folder)); !problem.empty())
+        throw UsageError(problem);
     const fs::path kit = fs::weakly_canonical(making::installRoot() / "kit");
-    if (!fs::is_directory(kit))
+    if (const std::string problem = making::kitPathProblem(kit); !problem.empty())
+        std::cerr << "panelhost new: " << problem << "; build with -DGAUGE_KIT=<a kit elsewhere>\n";
+    else if (!fs::is_directory(kit))
         std::cerr << "panelhost new: no gauge kit at " << kit.string()
                   << "; build with -DGAUGE_KIT=<panelhost bundle>/kit\n";
     const std::vector<making::starters::StarterFile> files = making::starters::starterFiles(starter, name, kit);
@@ -76,7 +82,9 @@ const Command kNewGauge{
         "  art/NAME/         placeholder bitmaps at their sizes, 24-bit, named for their resource numbers\n"
         "  scenario.json     a scenario that drives the gauge and draws it (see panelhost help scenario)\n"
         "The gauge starts with variables and key events the workbench knows, so it runs at once; point them at\n"
-        "your own. DIR must not exist yet, or be an empty folder. Building takes cmake and g++-mingw-w64-i686.\n"
+        "your own. DIR must not exist yet, or be an empty folder, and its path hold only letters, digits, spaces\n"
+        "and / . _ - + , = % ~ # @ (the kit's tools read it as shell words). Building takes cmake and\n"
+        "g++-mingw-w64-i686.\n"
         "\n"
         "  --like KIND       what the gauge starts as, after one of the shipped designs:\n" +
         kindsHelp() +

@@ -1,7 +1,5 @@
 // panelhost serve: the panel live in a browser.
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "host/commands/arguments.h"
 #include "host/commands/commands.h"
@@ -11,6 +9,7 @@
 #include "host/making/install_root.h"
 #include "host/live/web_server.h"
 #include "host/panel/panel_layout.h"
+#include "host/reader/user_file.h"
 
 namespace host::commands {
 namespace {
@@ -34,12 +33,9 @@ std::vector<fs::path> descriptionFiles(const fs::path& description) {
     return files;
 }
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(file.string() + ": cannot read the page file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+std::string readFile(const fs::path& file, std::string_view kind = "page file") {
+    constexpr std::uint64_t kMostBytes = 16 << 20;
+    return readUserFile(file, kind, kMostBytes);
 }
 
 // The page's files, read once: requests name one of these and nothing else.
@@ -54,7 +50,7 @@ std::map<std::string, std::pair<std::string, std::string>> pageFiles() {
     // The deice panel's click, where its PlaySoundA finds it: from the working directory.
     std::error_code error;
     if (fs::is_regular_file("sound/click.wav", error))
-        files["/sound/click.wav"] = {"audio/wav", readFile("sound/click.wav")};
+        files["/sound/click.wav"] = {"audio/wav", readFile("sound/click.wav", "sound")};
     return files;
 }
 
@@ -152,7 +148,8 @@ const Command kServe{
         "  <gauges>          or a gauges folder, bundle folder or one .gau file, laid out as the sample panel\n"
         "  --edit            the page edits the layout: gauges moved, resized, added and removed while the\n"
         "                    panel runs, and saved to the panel.cfg as its author wrote it (the old file kept\n"
-        "                    as panel.cfg.bak at the first save)\n"
+        "                    as panel.cfg.bak at the first save; through a link, into the file it leads to);\n"
+        "                    a file changed meanwhile, or open for writing elsewhere, is not saved over\n"
         "  --port N          the port (default 8018; 0 takes any free port)\n"
         "  --bind ADDR       the address to listen on (default 127.0.0.1: this machine only)\n"
         "  --states DIR      the named states offered (default: states/ beside the panel.cfg)\n"

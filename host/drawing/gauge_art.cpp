@@ -74,7 +74,18 @@ std::string shelfKey(const std::filesystem::path& file) {
 
 }  // namespace
 
-void ArtShelf::forget(const std::filesystem::path& file) { shelf_.erase(shelfKey(file)); }
+FreshArt readArtAfresh(const std::filesystem::path& file) {
+    try {
+        return {std::make_shared<GaugeArt>(file), {}};
+    } catch (const std::exception& error) {
+        return {nullptr, error.what()};
+    }
+}
+
+void ArtShelf::restock(const std::filesystem::path& file, const std::shared_ptr<GaugeArt>& fresh) {
+    if (fresh) shelf_[shelfKey(file)] = fresh;
+    else shelf_.erase(shelfKey(file));
+}
 
 std::shared_ptr<GaugeArt> ArtShelf::art(const std::filesystem::path& file) {
     const std::string key = shelfKey(file);

@@ -57,12 +57,19 @@ private:
     mutable std::map<std::tuple<std::uint32_t, std::vector<Overlay>, int, int>, Image> bases_;
 };
 
+// A library read afresh, its file having changed: its art, or why it cannot be read.
+struct FreshArt {
+    std::shared_ptr<GaugeArt> art;
+    std::string problem;
+};
+FreshArt readArtAfresh(const std::filesystem::path& file);
+
 // The libraries a panel draws, each read once however often it is placed.
 class ArtShelf {
 public:
     std::shared_ptr<GaugeArt> art(const std::filesystem::path& file);
-    // The file changed: the next art() reads it afresh.
-    void forget(const std::filesystem::path& file);
+    // The file changed and was read afresh (or could not be: the next art() reads it).
+    void restock(const std::filesystem::path& file, const std::shared_ptr<GaugeArt>& fresh);
 
 private:
     std::map<std::string, std::weak_ptr<GaugeArt>> shelf_;

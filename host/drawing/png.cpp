@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "host/drawing/output_file.h"
+#include "host/reader/user_file.h"
 
 namespace host {
 namespace {
@@ -59,7 +60,8 @@ Image readPng(const std::filesystem::path& file) {
         png_image_free(&png);
         return std::runtime_error(file.string() + ": cannot read as PNG: " + why);
     };
-    if (png_image_begin_read_from_file(&png, file.c_str()) == 0) throw fail(png.message);
+    const std::string bytes = readUserFile(file, "picture", kMaxPictureBytes);
+    if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) throw fail(png.message);
     if (const std::string problem = pictureTooLarge(png.width, png.height); !problem.empty()) throw fail(problem);
     png.format = PNG_FORMAT_RGBA;
     Image image(int(png.width), int(png.height));

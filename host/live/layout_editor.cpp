@@ -203,10 +203,17 @@ Relaid LayoutEditor::redo(Panel& panel) {
     return told(std::move(relaid));
 }
 
-Relaid LayoutEditor::reload(Panel& panel) {
+std::string LayoutEditor::readAfresh() const {
+    try {
+        return readTextFile<ConfigError>(file_, "panel configuration");
+    } catch (const ConfigError& error) {
+        throw BadRequest(error.what());
+    }
+}
+
+Relaid LayoutEditor::reload(Panel& panel, std::string text) {
     std::lock_guard lock(mutex_);
     try {
-        std::string text = readTextFile<ConfigError>(file_, "panel configuration");
         PanelConfig read = parsePanelConfig(text, file_.string());
         panel.relayout(read, {});
         Step first{read, {}};
@@ -227,9 +234,9 @@ std::string LayoutEditor::save() {
     try {
         now = readTextFile<std::runtime_error>(file_, "panel configuration");
     } catch (const std::runtime_error& error) {
-        throw ChangedOnDisk(error.what());
+        throw FileChanged(error.what());
     }
-    if (now != onDisk_) throw ChangedOnDisk(file_.string() + " changed on disk since it was read");
+    if (now != onDisk_) throw FileChanged(file_.string() + " changed on disk since it was read");
     std::string said = file_.string();
     if (!backedUp_) {
         const fs::path backup = file_.string() + ".bak";
@@ -237,7 +244,7 @@ std::string LayoutEditor::save() {
         backedUp_ = true;
         said += " (as it was: " + backup.string() + ")";
     }
-    writeFile(file_, edited_);
+    replaceKeptFile(file_, edited_, onDisk_);
     onDisk_ = edited_;
     return said;
 }

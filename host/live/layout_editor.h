@@ -8,8 +8,9 @@
 // Saving writes the configuration the server was started with as its author
 // wrote it (config_edit.h): only the gauge lines touched differ. The first save
 // of a run keeps the file as it was beside it, as <file>.bak; every write is
-// whole or nothing; a file that changed on disk since it was read is not written
-// over (reload reads it afresh, dropping the edits).
+// whole or nothing, and through a link to the file it leads to; a file that
+// changed on disk since it was read, up to the moment the saved one takes its
+// place, is not written over (reload reads it afresh, dropping the edits).
 //
 // Its own mutex guards it: the live panel asks for the layout from its lock
 // (LivePanel::relayout, and each time it makes the panel afresh), the server's
@@ -25,15 +26,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/drawing/output_file.h"
 #include "host/live/live_panel.h"
 #include "host/panel/config_edit.h"
 
 namespace host {
-
-// Saving refused: the file changed on disk since it was read.
-struct ChangedOnDisk : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class LayoutEditor {
 public:
@@ -50,10 +47,12 @@ public:
     Relaid remove(Panel& panel, std::size_t gauge);
     Relaid undo(Panel& panel);
     Relaid redo(Panel& panel);
-    Relaid reload(Panel& panel);  // the file as it is on disk now; the edits are dropped
+    // The file as it is on disk now (readAfresh, before the panel's lock is taken); the edits are dropped.
+    std::string readAfresh() const;
+    Relaid reload(Panel& panel, std::string text);
 
     // Writes the layout to the file; returns what it wrote, as "panel.cfg (kept as panel.cfg.bak)".
-    // Throws ChangedOnDisk, or std::runtime_error when the file cannot be read or written.
+    // Throws FileChanged (output_file.h), or std::runtime_error when the file cannot be read or written.
     std::string save();
 
     // {"file", "lines": each gauge's line as it would be saved, "canUndo", "canRedo", "unsaved"}

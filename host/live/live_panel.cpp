@@ -169,7 +169,7 @@ void Watcher::close() {
 
 LivePanel::LivePanel(PanelMaker makePanel, std::vector<NamedState> states)
     : makePanel_(std::move(makePanel)), states_(std::move(states)) {
-    rebuild();
+    rebuild(makePanel_());
     learnLibraries();
 }
 
@@ -214,8 +214,9 @@ void LivePanel::publishAfresh(std::vector<LogEntry> log) {
 }
 
 void LivePanel::reloadLibrary(const std::filesystem::path& file) {
+    const FreshArt fresh = readArtAfresh(file);  // read before the panel's lock is taken
     std::lock_guard lock(mutex_);
-    panel_->reload(file);
+    panel_->reload(file, fresh);
     areas_.erase(file.string());
     std::erase_if(pngs_, [&](const auto& entry) {
         const std::size_t library = std::get<0>(entry.first);
@@ -233,16 +234,21 @@ void LivePanel::reloadLibrary(const std::filesystem::path& file) {
 }
 
 void LivePanel::reloadConfiguration() {
-    std::lock_guard lock(mutex_);
-    const Variables kept = panel_->variables();
+    // Made, its file read, before the panel's lock is taken: reading holds up nothing of the panel's.
     std::unique_ptr<Panel> fresh;
+    std::string unreadable;
     try {
         fresh = makePanel_();
     } catch (const std::exception& error) {
+        unreadable = error.what();
+    }
+    std::lock_guard lock(mutex_);
+    if (!fresh) {
         // A configuration saved half-way, or wrong: the panel goes on as it was until it reads again.
-        publish({{"the panel configuration changed but cannot be read: " + std::string(error.what()), {}, "error"}});
+        publish({{"the panel configuration changed but cannot be read: " + unreadable, {}, "error"}});
         return;
     }
+    const Variables kept = panel_->variables();
     panel_ = std::move(fresh);
     sentNotes_ = 0;
     panel_->variables() = kept;
@@ -308,13 +314,19 @@ void LivePanel::runFollowing(Following following) {
             if (following.configuration && changed("config", signatureOf(*following.configuration)))
                 reloadConfiguration();
             if (following.states && changed("states", folderSignature(*following.states))) {
-                std::lock_guard lock(mutex_);
+                std::optional<std::vector<NamedState>> states;
+                std::string unreadable;
                 try {
-                    states_ = readNamedStates(*following.states);
-                    publishAfresh({{"the named states changed"}});
+                    states = readNamedStates(*following.states);
                 } catch (const std::exception& error) {
-                    publish(
-                        {{"the named states changed but cannot be read: " + std::string(error.what()), {}, "error"}});
+                    unreadable = error.what();
+                }
+                std::lock_guard lock(mutex_);
+                if (states) {
+                    states_ = std::move(*states);
+                    publishAfresh({{"the named states changed"}});
+                } else {
+                    publish({{"the named states changed but cannot be read: " + unreadable, {}, "error"}});
                 }
             }
             for (const Following::Source& source : following.sources) {
@@ -344,8 +356,8 @@ void LivePanel::runFollowing(Following following) {
     }
 }
 
-void LivePanel::rebuild() {
-    panel_ = makePanel_();
+void LivePanel::rebuild(std::unique_ptr<Panel> fresh) {
+    panel_ = std::move(fresh);
     sentNotes_ = 0;
     sentScenes_.assign(panel_->gauges().size(), {});
     sentProblems_.assign(panel_->gauges().size(), {});
@@ -666,6 +678,8 @@ json LivePanel::set(const std::vector<std::pair<std::string, std::string>>& valu
 }
 
 json LivePanel::control(const std::string& action) {
+    // A reset makes the panel afresh from its files, read before the lock is taken.
+    std::unique_ptr<Panel> fresh = action == "reset" ? makePanel_() : nullptr;
     std::lock_guard lock(mutex_);
     if (action == "play") {
         playing_ = true;
@@ -677,7 +691,7 @@ json LivePanel::control(const std::string& action) {
         ++ticks_;
     } else if (action == "reset") {
         // Made afresh from its configuration as it now reads: the pages build themselves afresh too.
-        rebuild();
+        rebuild(std::move(fresh));
         learnLibraries();
         clockWake_.notify_all();
         publishAfresh({{"reset: every gauge loaded afresh, every variable 0"}});
@@ -693,10 +707,11 @@ json LivePanel::control(const std::string& action) {
 }
 
 json LivePanel::loadState(const std::string& name) {
+    std::unique_ptr<Panel> fresh = makePanel_();  // its files read before the lock is taken
     std::lock_guard lock(mutex_);
     const auto state = std::ranges::find(states_, name, &NamedState::name);
     if (state == states_.end()) throw BadRequest("no named state '" + name + "'");
-    rebuild();
+    rebuild(std::move(fresh));
     LogEntry entry{"state " + name + " loaded"};
     runScenario(state->scenario, *panel_, {.note = [&](const std::string& line) { entry.lines.push_back(line); }});
     panel_->tick();  // what the state's last step did shows at once, as after the simulator's next refresh

@@ -132,7 +132,7 @@ private:
     // Under the mutex: what changed since the last call, sent to every watcher.
     void publish(std::vector<LogEntry> log, bool statusDue = true);
     std::vector<std::string> changes(std::vector<LogEntry> log, bool everything, bool statusDue);
-    void rebuild();
+    void rebuild(std::unique_ptr<Panel> fresh);
     // Under the mutex: the libraries, their areas and what the needles show, found for the panel as it is now.
     void learnLibraries();
     // Under the mutex: every page builds itself afresh from a new description, then gets everything as it is.

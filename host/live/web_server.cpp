@@ -341,7 +341,7 @@ httplib::Server::Handler post(Deadlines& deadlines, std::function<json(const jso
             error(response, 400, bad.what());
         } catch (const Forbidden& refused) {
             error(response, 403, refused.what());
-        } catch (const ChangedOnDisk& changed) {
+        } catch (const FileChanged& changed) {
             answer(response, 409, {{"error", changed.what()}, {"changedOnDisk", true}});
         }
     });
@@ -617,7 +617,9 @@ void serve(const LivePanel::PanelMaker& makePanel, const std::vector<NamedState>
                 }));
     server.Post("/api/reload", post(deadlines, [&](const json&) {
                     LayoutEditor& editor = editorOf(options);
-                    return layoutAnswer(panel.relayout([&](Panel& now) { return editor.reload(now); }), editor);
+                    std::string text = editor.readAfresh();
+                    return layoutAnswer(panel.relayout([&](Panel& now) { return editor.reload(now, std::move(text)); }),
+                                        editor);
                 }));
     server.Post("/api/save", post(deadlines, [&](const json&) {
                     LayoutEditor& editor = editorOf(options);

@@ -2,13 +2,46 @@
 
 #include <string>
 
+#include "host/reader/text.h"
+
 namespace host::making {
 namespace {
 
-std::string size(const Image& image) { return std::to_string(image.width) + " x " + std::to_string(image.height); }
+template <typename Sized>
+std::string size(const Sized& picture) {
+    return std::to_string(picture.width) + " x " + std::to_string(picture.height);
+}
 
 bool onFace(const Image& face, std::int64_t x, std::int64_t y) {
     return x >= 0 && y >= 0 && x < face.width && y < face.height;
+}
+
+// The picture's file once links are followed, which must lie in the
+// description's folder, read with its size checked; nothing is decoded.
+PictureBytes readWithin(const Description& description, const PictureFile& file) {
+    namespace fs = std::filesystem;
+    const fs::path given = description.folder() / file.path;
+    PictureBytes bytes;
+    try {
+        std::error_code ignored, error;
+        const fs::path folder = fs::canonical(description.folder().empty() ? "." : description.folder(), ignored);
+        fs::path resolved = fs::canonical(given, error);
+        if (error) resolved = given;  // not there: said as such when it is read
+        const fs::path inside = resolved.lexically_relative(folder);
+        if (!error && (inside.empty() || *inside.begin() == ".."))
+            description.fail(file.line, "'" + printable(file.path.string()) +
+                                            "' leads out of the description's folder, to " +
+                                            printable(resolved.string(), 200) + ": keep the pictures inside it");
+        bytes = readPictureFile(resolved, given.string());
+    } catch (const DescriptionError&) {
+        throw;
+    } catch (const std::exception& error) {
+        description.fail(file.line, error.what());
+    }
+    if (bytes.width > kMostPictureSide || bytes.height > kMostPictureSide)
+        description.fail(file.line, given.string() + " is " + size(bytes) + " pixels: a gauge's picture is at most " +
+                                        std::to_string(kMostPictureSide) + " pixels a side");
+    return bytes;
 }
 
 void checkSizes(const Description& description, const Element& element, const std::vector<Bitmap>& pictures) {
@@ -48,14 +81,20 @@ void checkPlaces(const Description& description, const Image& face) {
 
 std::vector<Bitmap> readArt(const Description& description) {
     std::vector<Bitmap> art;
+    std::int64_t pixels = 0;
     for (const Element& element : description.elements) {
         std::vector<Bitmap> pictures;
         for (std::size_t k = 0; k < element.pictures.size(); ++k) {
             const PictureFile& file = element.pictures[k];
+            const PictureBytes bytes = readWithin(description, file);
+            pixels += std::int64_t(bytes.width) * bytes.height;
+            if (pixels > kMostDescriptionPixels)
+                description.fail(file.line, "the pictures so far come to " + std::to_string(pixels) +
+                                                " pixels, more than a gauge's pictures can together (" +
+                                                std::to_string(kMostDescriptionPixels) + ")");
             try {
                 const bool overlay = &element != &description.elements.front();
-                pictures.push_back({element.bitmapId + std::uint32_t(k), element.depth,
-                                    readPicture(description.folder() / file.path, overlay)});
+                pictures.push_back({element.bitmapId + std::uint32_t(k), element.depth, decodePicture(bytes, overlay)});
             } catch (const std::exception& error) {
                 description.fail(file.line, error.what());
             }

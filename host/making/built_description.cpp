@@ -1,27 +1,18 @@
 #include "host/making/built_description.h"
 
-#include <unistd.h>
-
 #include <stdexcept>
 #include <string>
 
 #include "host/making/art.h"
 #include "host/making/description/description.h"
 #include "host/making/gauge_build.h"
+#include "host/making/scratch_folder.h"
 
 namespace host::making {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct RunFolder {
-    fs::path path = fs::temp_directory_path() / ("panelhost-described-" + std::to_string(getpid()));
-    ~RunFolder() {
-        std::error_code error;
-        fs::remove_all(path, error);
-    }
-};
 
 // A mistake about the file as a whole; a message that names the file already is not given it twice.
 Finding wholeFile(const std::string& file, std::string message) {
@@ -32,8 +23,8 @@ Finding wholeFile(const std::string& file, std::string message) {
 }  // namespace
 
 fs::path descriptionFolder() {
-    static const RunFolder folder;
-    return folder.path;
+    static const ScratchFolder folder("panelhost-described");
+    return folder.path();
 }
 
 fs::path builtDescription(const fs::path& description) {

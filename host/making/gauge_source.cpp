@@ -7,6 +7,8 @@
 #include "host/making/description/names.h"
 #include "host/making/description/number_text.h"
 #include "host/making/description/readings.h"
+#include "host/making/gauge_name.h"
+#include "host/making/generated_text.h"
 #include "host/panel/catalogue.h"
 
 namespace host::making {
@@ -44,16 +46,6 @@ std::string literal(double value) {
     return text;
 }
 
-// A string as a C++ literal; the description holds it to printable ASCII.
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '\\' || c == '"') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
 // `items` after `head`, comma-separated, wrapped under the first item.
 std::string wrapped(const std::string& head, const std::vector<std::string>& items, const std::string& tail) {
     const std::string indent(head.size() - head.rfind('\n') - 1, ' ');
@@ -85,8 +77,8 @@ public:
     }
 
     std::string write() {
-        std::string out = "// " + d_.gauge + ": a plug-in made by panelhost build from " +
-                          d_.file.filename().string() + ".\n// Change the description and build again rather than " +
+        std::string out = "// " + d_.gauge + ": a plug-in made by panelhost build from " + describedIn(d_) +
+                          ".\n// Change the description and build again rather than " +
                           "this file.\n#include <cstdint>\n#include <iterator>\n\n#include " +
                           "\"instruments/runtime/gauge_callbacks.h\"\n";
         if (!sounds_.empty())
@@ -156,7 +148,7 @@ private:
                 return out + "    return " + std::to_string(r.steps.front().second) + ";\n}\n";
             }
             case Way::Ratio:
-                return "\n// " + tokenName(r.numerator) + " / " + tokenName(r.denominator) + head +
+                return "\n// " + commentText(tokenName(r.numerator) + " / " + tokenName(r.denominator)) + head +
                        "    const double denominator = gauge.extra[" + std::to_string(freeVariable(r.denominator)) +
                        "].value;\n    // Before the first refresh, or with a zero denominator, rest on 0 rather than "
                        "divide by zero.\n    if (denominator == 0) return 0.0;\n    return gauge.extra[" +
@@ -175,7 +167,7 @@ private:
         if (sounds_.empty()) return out;
         out += "\n";
         for (std::size_t i = 0; i < sounds_.size(); ++i)
-            out += "constexpr char " + soundName(i) + "[] = " + quoted(sounds_[i]) + ";\n";
+            out += "constexpr char " + soundName(i) + "[] = " + cppString(sounds_[i]) + ";\n";
         return out + "\n// A click sends its area's key event with its value, then plays its sound file, returning at\n"
                      "// once (SND_FILENAME | SND_ASYNC); a sound that cannot play leaves the key event sent.\n"
                      "template <std::uint32_t keyEvent, "
@@ -240,7 +232,7 @@ private:
 
     std::string record(const Element& element) const {
         std::string out = "\n// " + element.name + ", line " + std::to_string(element.line) + " of " +
-                          d_.file.filename().string() + "\nconstinit " + typeOf(element.kind).record + " " +
+                          describedIn(d_) + "\nconstinit " + typeOf(element.kind).record + " " +
                           element.name + "{\n" + header(element);
         switch (element.kind) {
             case ElementKind::Static: break;
@@ -283,11 +275,12 @@ private:
 
     std::string mouseRects() const {
         std::string out = "\nconstinit MouseRect mouseRects[] = {\n    parentRect(),\n";
-        if (!d_.tooltip.empty()) out += "    tooltipRect(" + quoted(d_.tooltip) + ", gauge.extra),\n";
+        if (!d_.tooltip.empty()) out += "    tooltipRect(" + cppString(d_.tooltip) + ", gauge.extra),\n";
         for (const Area& area : d_.areas)
             out += "    childRect(" + std::to_string(area.x) + ", " + std::to_string(area.y) + ", " +
                    std::to_string(area.width) + ", " + std::to_string(area.height) + ", " +
-                   std::to_string(area.cursor) + ", " + handlerOf(area) + "),  // " + keyEventName(area.event) + "\n";
+                   std::to_string(area.cursor) + ", " + handlerOf(area) +
+                   "),  // " + commentText(keyEventName(area.event)) + "\n";
         return out + "    endOfParent(),\n    endOfList(),\n};\n";
     }
 
@@ -296,7 +289,7 @@ private:
                                : !d_.variables.empty() ? "RefreshCallback<gauge>"
                                                        : "FirstDrawCallback<gauge>";
         const std::string head = "\nconstinit " + moduleType() + " gauge{";
-        std::string out = wrapped(head + ".header = {", {".name = " + quoted(d_.gauge),
+        std::string out = wrapped(head + ".header = {", {".name = " + cppString(d_.gauge),
                                                           ".rootSlot = &rootSlot<" + d_.elements.front().name + ">",
                                                           ".mouseRects = mouseRects", ".gaugeCallback = " +
                                                           std::string(callback)}, "}");
@@ -314,6 +307,12 @@ private:
 };
 
 }  // namespace
+
+std::string describedIn(const Description& description) {
+    const std::filesystem::path name = description.file.filename();
+    if (name.extension() == ".toml" && gaugeNameProblem(name.stem().string()).empty()) return name.string();
+    return "its description";
+}
 
 std::string gaugeSource(const Description& description) { return SourceWriter(description).write(); }
 

@@ -15,6 +15,10 @@ namespace host::making {
 
 std::string gaugeSource(const Description& description);
 
+// The description as the generated files name it: its file name where that is
+// a gauge name and .toml, else "its description"; no other name goes into them.
+std::string describedIn(const Description& description);
+
 // What add_gauge() links besides the frame: the runtime and KERNEL32 for the
 // sound library binding, WINMM for click sounds.
 std::vector<std::string> gaugeLibraries(const Description& description);

@@ -2,16 +2,18 @@
 
 #include <png.h>
 
-#include <fstream>
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <tuple>
 
 #include "host/drawing/bitmap_file.h"
 #include "host/making/palette.h"
 #include "host/reader/bitmap_format.h"
 #include "host/reader/load_error.h"
 #include "host/reader/text.h"
+#include "host/reader/user_file.h"
 
 namespace host::making {
 namespace {
@@ -21,32 +23,25 @@ constexpr std::uint32_t kInfoHeaderSize = 40;
 constexpr std::uint32_t kPixelsPerMetre = 2835;  // 72 dpi
 constexpr Pixel kOpaqueBlack{1, 1, 1, 255};
 
-std::vector<std::uint8_t> fileBytes(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error) throw std::runtime_error("cannot read " + file.string() + ": " + error.message());
-    if (size > kMaxBitmapFileSize)
-        throw std::runtime_error(file.string() + " is larger than a picture can be (32 MiB)");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    std::ifstream in(file, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size())))
-        throw std::runtime_error("cannot read " + file.string());
-    return bytes;
-}
-
-SourcePicture readPng(std::span<const std::uint8_t> bytes, const std::string& name, bool overlay) {
+// The PNG read as far as its header; decodePng reads on.
+png_image beginRead(const PictureBytes& picture) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0)
-        throw std::runtime_error(name + ": not a PNG picture libpng reads (" + printable(png.message) + ")");
+    if (png_image_begin_read_from_memory(&png, picture.bytes.data(), picture.bytes.size()) == 0)
+        throw std::runtime_error(picture.name + ": not a PNG picture libpng reads (" + printable(png.message) + ")");
+    return png;
+}
+
+SourcePicture decodePng(const PictureBytes& picture, bool overlay) {
+    png_image png = beginRead(picture);
     const std::unique_ptr<png_image, void (*)(png_imagep)> finished(&png, png_image_free);
     const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     if (const std::string problem = pictureTooLarge(png.width, png.height); !problem.empty())
-        throw std::runtime_error(name + ": " + problem);
+        throw std::runtime_error(picture.name + ": " + problem);
     png.format = PNG_FORMAT_RGBA;
     Image image(int(png.width), int(png.height));
     if (png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr) == 0)
-        throw std::runtime_error(name + ": cannot read the PNG picture (" + printable(png.message) + ")");
+        throw std::runtime_error(picture.name + ": cannot read the PNG picture (" + printable(png.message) + ")");
     for (Pixel& pixel : image.pixels) {
         if (overlay && alpha && pixel.a < 128) pixel = {0, 0, 0, 255};
         else if (overlay && alpha && isTransparent(pixel)) pixel = kOpaqueBlack;
@@ -56,10 +51,9 @@ SourcePicture readPng(std::span<const std::uint8_t> bytes, const std::string& na
 }
 
 // An 8-bit file's palette, filled up to 256 colours, and its indices.
-IndexedPicture indexedPicture(std::span<const std::uint8_t> bytes) {
-    const std::span<const std::uint8_t> dib = bytes.subspan(kFileHeaderSize);
-    const std::size_t rowsAt = bytes[10] | bytes[11] << 8 | bytes[12] << 16 | std::size_t(bytes[13]) << 24;
-    const BitmapFormat format = readBitmapFormat(dib, rowsAt - kFileHeaderSize);
+IndexedPicture indexedPicture(const BitmapFileParts& parts) {
+    const std::span<const std::uint8_t> dib = parts.dib;
+    const BitmapFormat format = readBitmapFormat(dib, parts.pixelStart);
     IndexedPicture picture{format.width, format.height, std::vector<Pixel>(256, Pixel{0, 0, 0, 255}), {}, {}};
     for (std::size_t i = 0; i < format.paletteSize; ++i) {
         const std::size_t at = format.paletteStart + 4 * i;
@@ -74,10 +68,25 @@ IndexedPicture indexedPicture(std::span<const std::uint8_t> bytes) {
     return picture;
 }
 
-SourcePicture readBmp(std::span<const std::uint8_t> bytes, const std::string& name) {
-    SourcePicture picture{decodeBitmapFile(bytes, name), std::nullopt};
-    if (bytes[28] == 8) picture.indexed = indexedPicture(bytes);  // decoded: the headers are sound
-    return picture;
+std::span<const std::uint8_t> bytesOf(const PictureBytes& picture) {
+    return {reinterpret_cast<const std::uint8_t*>(picture.bytes.data()), picture.bytes.size()};
+}
+
+SourcePicture decodeBmp(const PictureBytes& picture) {
+    const std::span<const std::uint8_t> bytes = bytesOf(picture);
+    SourcePicture decoded{decodeBitmapFile(bytes, picture.name), std::nullopt};
+    // Decoded, so its headers are sound.
+    const BitmapFileParts parts = bitmapFileParts(bytes, picture.name);
+    if (readBitmapFormat(parts.dib, parts.pixelStart).bitsPerPixel == 8) decoded.indexed = indexedPicture(parts);
+    return decoded;
+}
+
+// A bitmap file's size, from its headers.
+std::pair<int, int> bmpSize(const PictureBytes& picture) {
+    const BitmapFileParts parts = bitmapFileParts(bytesOf(picture), picture.name);
+    const BitmapFormat format = readBitmapFormat(parts.dib, parts.pixelStart);
+    if (!format.problem.empty()) throw LoadError(picture.name + ": " + format.problem);
+    return {format.width, format.height};
 }
 
 void put16(std::string& out, std::uint32_t value) {
@@ -142,14 +151,39 @@ std::string encode8(const IndexedPicture& picture) {
 
 }  // namespace
 
-SourcePicture readPicture(const std::filesystem::path& file, bool overlay) {
-    const std::vector<std::uint8_t> bytes = fileBytes(file);
-    if (lowered(file.extension().string()) == ".png") return readPng(bytes, file.string(), overlay);
+PictureBytes readPictureFile(const std::filesystem::path& file, std::string name) {
+    PictureBytes picture{std::move(name), {}, lowered(file.extension().string()) == ".png"};
     try {
-        return readBmp(bytes, file.string());
+        picture.bytes = readUserFile(file, "picture", kMaxBitmapFileSize);
+    } catch (const UnreadableFile& unreadable) {
+        throw std::runtime_error(picture.name + ": " + unreadable.problem);
+    }
+    if (picture.png) {
+        png_image png = beginRead(picture);
+        picture.width = int(std::min<png_uint_32>(png.width, 0x7fffffff));
+        picture.height = int(std::min<png_uint_32>(png.height, 0x7fffffff));
+        png_image_free(&png);
+        return picture;
+    }
+    try {
+        std::tie(picture.width, picture.height) = bmpSize(picture);
     } catch (const LoadError& error) {
         throw std::runtime_error(error.what());
     }
+    return picture;
+}
+
+SourcePicture decodePicture(const PictureBytes& picture, bool overlay) {
+    if (picture.png) return decodePng(picture, overlay);
+    try {
+        return decodeBmp(picture);
+    } catch (const LoadError& error) {
+        throw std::runtime_error(error.what());
+    }
+}
+
+SourcePicture readPicture(const std::filesystem::path& file, bool overlay) {
+    return decodePicture(readPictureFile(file, file.string()), overlay);
 }
 
 std::string bitmapFile(const SourcePicture& picture, unsigned depth) {

@@ -19,11 +19,24 @@ struct SourcePicture {
     std::optional<IndexedPicture> indexed;  // an 8-bit bitmap file's 256 colours and indices, kept as they are
 };
 
+// A picture file read whole, not yet decoded, with the size its header gives.
+struct PictureBytes {
+    std::string name;  // the file as messages name it
+    std::string bytes;
+    bool png = false;
+    int width = 0, height = 0;
+};
+
+// Reads `file`; messages name it as `name`. Throws std::runtime_error saying
+// what is wrong with the file, its headers included.
+PictureBytes readPictureFile(const std::filesystem::path& file, std::string name);
+
 // In an overlay (every picture but the face) a PNG's alpha says what is
 // transparent: a pixel less than half opaque becomes pure black, and an opaque
 // pure black one becomes (1, 1, 1), which the host draws. A PNG without alpha
 // and a bitmap file are taken as they are. Throws std::runtime_error saying
 // what is wrong with the file.
+SourcePicture decodePicture(const PictureBytes& picture, bool overlay);
 SourcePicture readPicture(const std::filesystem::path& file, bool overlay);
 
 // The bitmap file of `depth` bits a pixel: an 8-bit file keeps its own

@@ -31,12 +31,17 @@ std::string shownFolder(const fs::path& folder) {
 std::optional<fs::path> fileNamed(const fs::path& folder, std::string_view name) {
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string_view::npos)
         return std::nullopt;
+    // Anything but a folder is found, so that reading it says what it is (a named pipe, say) rather than
+    // that it is not there.
     std::error_code error;
-    if (fs::is_regular_file(folder / name, error)) return folder / name;
+    const auto notFolder = [](const fs::file_status& status) {
+        return fs::exists(status) && !fs::is_directory(status);
+    };
+    if (notFolder(fs::status(folder / name, error))) return folder / name;
     std::optional<fs::path> found;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const fs::path candidate = entry.path();
-        if (sameNoCase(candidate.filename().string(), name) && entry.is_regular_file(error) &&
+        if (sameNoCase(candidate.filename().string(), name) && notFolder(entry.status(error)) &&
             (!found || candidate < *found))
             found = candidate;
     }

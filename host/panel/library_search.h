@@ -18,7 +18,8 @@ std::filesystem::path panelFolder(const std::filesystem::path& config);
 std::string shownFolder(const std::filesystem::path& folder);
 
 // A file in a folder by its name in any case: an exact match first, then the
-// first by name. A name with a path in it is in no folder.
+// first by name. A name with a path in it is in no folder. Whatever is not a
+// folder counts, so that reading it says what it is.
 std::optional<std::filesystem::path> fileNamed(const std::filesystem::path& folder, std::string_view name);
 
 class LibrarySearch {

@@ -254,8 +254,8 @@ void Panel::startAll() {
     noteReaders();
 }
 
-void Panel::reload(const std::filesystem::path& library) {
-    shelf_.forget(library);
+void Panel::reload(const std::filesystem::path& library, const FreshArt& fresh) {
+    shelf_.restock(library, fresh.art);
     std::vector<GaugeId> started;
     for (PlacedGauge& placed : gauges_) {
         if (placed.file != library) continue;
@@ -266,7 +266,8 @@ void Panel::reload(const std::filesystem::path& library) {
         placed.drawn.reset();
         placed.tokens.clear();
         try {
-            placed.art = shelf_.art(placed.file);
+            if (!fresh.art) throw std::runtime_error(fresh.problem);
+            placed.art = fresh.art;
             placed.picture = std::make_unique<GaugePicture>(placed.art, placed.width, placed.height);
             loadInRunner(placed);
             if (placed.running()) started.push_back(placed.id);

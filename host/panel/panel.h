@@ -119,9 +119,10 @@ public:
     const Image& draw();
     // One tick, then the panel as it now shows.
     const Image& picture();
-    // The library changed on disk: every gauge of it is unloaded and loaded afresh in its place, and started;
-    // the panel's variables stay. Whatever goes wrong is that gauge's problem, as at the start.
-    void reload(const std::filesystem::path& library);
+    // The library changed on disk and was read afresh (readArtAfresh, before any lock of the caller's): every
+    // gauge of it is unloaded and loaded afresh in its place, and started; the panel's variables stay. Whatever
+    // goes wrong is that gauge's problem, as at the start.
+    void reload(const std::filesystem::path& library, const FreshArt& fresh);
     // A line for each gauge that does not run.
     std::vector<std::string> problems() const;
     // What happened to the runners that no gauge's problem says (gauges moved out of a runner they shared, and

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <set>
 
 #include "host/reader/bytes.h"
 #include "host/reader/near_names.h"
 #include "host/reader/text.h"
+#include "host/reader/user_file.h"
 
 namespace host {
 namespace {
@@ -90,21 +90,12 @@ std::string nearGaugeFiles(const std::filesystem::path& file) {
     return didYouMean(named.filename().string(), names);
 }
 
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& file, std::string_view name) {
-    // Asking for the size first also turns away directories and missing files with a plain message.
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (error || !std::filesystem::exists(status)) fail(name, "cannot read: no such file" + nearGaugeFiles(file));
-    if (std::filesystem::is_directory(status)) fail(name, "cannot read: it is a directory");
-    if (!std::filesystem::is_regular_file(status)) fail(name, "cannot read: not a regular file");
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error) fail(name, "cannot read: " + error.message());
-    if (size > kMaxFileSize) fail(name, "file of " + hex(size) + " bytes is too large for a plug-in");
-    std::vector<std::uint8_t> contents(static_cast<std::size_t>(size));
-    std::ifstream in(file, std::ios::binary);
-    if (!in || !in.read(reinterpret_cast<char*>(contents.data()), static_cast<std::streamsize>(contents.size())))
-        fail(name, "cannot read all " + hex(size) + " bytes");
-    return contents;
+std::string readGaugeFile(const std::filesystem::path& file, std::string_view name) {
+    try {
+        return readUserFile(file, "gauge file", kMaxFileSize);
+    } catch (const UnreadableFile& unreadable) {
+        fail(name, unreadable.problem + (unreadable.missing ? nearGaugeFiles(file) : ""));
+    }
 }
 
 // Returns the file offset of the COFF file header.
@@ -423,8 +414,8 @@ std::string Import::shown() const {
 
 PeFile PeFile::read(const std::filesystem::path& file) {
     const std::string name = file.string();
-    const std::vector<std::uint8_t> contents = readWholeFile(file, name);
-    return parse(name, contents);
+    const std::string contents = readGaugeFile(file, name);
+    return parse(name, {reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size()});
 }
 
 PeFile PeFile::parse(std::string shownName, std::span<const std::uint8_t> contents) {

@@ -99,19 +99,6 @@ std::string howItEnded(int status, bool sandboxed) {
     return "exited with status " + std::to_string(code);
 }
 
-std::string searchPath(const std::string& program) {
-    if (program.find('/') != std::string::npos) return program;
-    const char* path = std::getenv("PATH");
-    std::string_view left = path != nullptr ? path : "/usr/bin:/bin";
-    while (!left.empty()) {
-        const std::size_t colon = left.find(':');
-        const fs::path candidate = fs::path(left.substr(0, colon)) / program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        left = colon == std::string_view::npos ? std::string_view() : left.substr(colon + 1);
-    }
-    return program;
-}
-
 // Every descriptor above the runner's three closes: the workbench's sockets are none of its business.
 void closeOthers() {
     const long most = std::min(sysconf(_SC_OPEN_MAX), 65536L);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -198,6 +199,35 @@ std::vector<std::string> runnerCommand(const RunnerLaunch& launch, const std::ve
     command.push_back(program);
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
+}
+
+std::vector<std::string> toolCommand(const std::vector<std::string>& command, const std::vector<fs::path>& reads,
+                                     const std::vector<fs::path>& writes) {
+    std::vector<std::string> sandboxed = {
+        "bwrap", "--unshare-all", "--die-with-parent", "--new-session", "--cap-drop", "ALL",
+        "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp", "--setenv", "TMPDIR", "/tmp"};
+    // After the empty /tmp, so that what lies in the machine's /tmp is seen too.
+    for (const fs::path& folder : reads) bindReadOnly(sandboxed, fullPath(folder));
+    for (const fs::path& folder : writes) {
+        const std::string path = fullPath(folder);
+        sandboxed.insert(sandboxed.end(), {"--bind", path, path});
+    }
+    sandboxed.emplace_back("--");
+    sandboxed.insert(sandboxed.end(), command.begin(), command.end());
+    return sandboxed;
+}
+
+std::string searchPath(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    const char* path = std::getenv("PATH");
+    std::string_view left = path != nullptr ? path : "/usr/bin:/bin";
+    while (!left.empty()) {
+        const std::size_t colon = left.find(':');
+        const fs::path candidate = fs::path(left.substr(0, colon)) / program;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        left = colon == std::string_view::npos ? std::string_view() : left.substr(colon + 1);
+    }
+    return program;
 }
 
 std::string seccompProgram() {

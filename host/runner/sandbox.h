@@ -34,6 +34,18 @@ struct RunnerLaunch {
 std::vector<std::string> runnerCommand(const RunnerLaunch& launch, const std::vector<std::string>& arguments,
                                        int seccompFd);
 
+// A tool the workbench runs for the user (the gauge kit's build) in a sandbox
+// of the same kind, without the filter (a build starts programs and writes
+// files): namespaces of its own, no network, no capabilities, the system
+// read-only with a /tmp of its own, `reads` seen read-only and `writes` the
+// only folders it can write in.
+std::vector<std::string> toolCommand(const std::vector<std::string>& command,
+                                     const std::vector<std::filesystem::path>& reads,
+                                     const std::vector<std::filesystem::path>& writes);
+
+// The program as found on the PATH, or as given when it names a folder or is not found.
+std::string searchPath(const std::string& program);
+
 // The sandbox's filter as the kernel takes it, in bytes: the calls refused to gauge code, by 32-bit and 64-bit
 // number alike, the rest allowed (starting a program among them: bubblewrap starts the runner, or qemu, under it).
 std::string seccompProgram();

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <png.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +37,22 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
+
+// What is not a file, in the places a file is read: named pipes (a panel.cfg, a scenario, a gauge file, a
+// description and a named state), a socket as a gauge file. Each must be refused at once, never waited on.
+void makeNonFiles(const fs::path& dir) {
+    fs::create_directories(dir / "states");
+    for (const char* name : {"pipe.cfg", "pipe.json", "pipe.gau", "pipe.toml", "states/pipe.json"})
+        ASSERT_EQ(mkfifo((dir / name).c_str(), 0600), 0) << name;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "socket.gau").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    const int listening = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(listening);
+}
 
 
 
@@ -134,6 +152,7 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
     std::ofstream(dir / "farclick.json") << R"({"steps": [{"click": [18446744073709551615, 5]}]})";
     fs::create_directories(dir / "folder.gau");
     ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    makeNonFiles(dir);
     // Sizes and counts from a configuration, checked before anything is made of them.
     const auto config = [&](const std::string& name, const std::string& text) {
         std::ofstream(dir / name) << text;
@@ -150,7 +169,7 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
         std::string message;
     };
     const std::string rpm = gauge("vorn_RPM_1");
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"render " + rpm + " --set abc=1 -o x.png", 2, "'abc' is not a variable (a name from `panelhost vars`"},
         {"render " + rpm + " --set 700 -o x.png", 2, "'700' is not NAME=VALUE"},
         {"render " + rpm + " --set 700=fast -o x.png", 2, "'fast' is not a value"},
@@ -233,8 +252,29 @@ TEST_F(Cli, BadInputGivesOneLineAndAFailingStatus) {
         {"diff notes.txt other.txt", 2, "'notes.txt' is not a gauge file (.gau), a panel"},
         {"diff a.png b.png --set mp1=30inHg", 2, "pictures are compared as they are"},
         {"diff " + rpm + " " + rpm + " --set mp1=30inHg", 2, "nothing here reads 391 mp1"},
-        {"diff a.png b.png", 1, "a.png: cannot read as PNG"},
+        {"diff a.png b.png", 1, "a.png: cannot read: no such file"},
+        // Not files where files are read, and folders the build would take from their owner or hand to a shell.
+        {"render /dev/zero -o x.png", 1, "/dev/zero: cannot read: it is a device, not a gauge file"},
+        {"render socket.gau -o x.png", 1, "socket.gau: cannot read: it is a socket, not a gauge file"},
+        {"render pipe.toml -o x.png", 1, "pipe.toml: cannot read: it is a named pipe, not a gauge description"},
+        {"build pipe.toml", 1, "pipe.toml: cannot read: it is a named pipe, not a gauge description"},
+        {"diff pipe.png pipe.png", 1, "pipe.png: cannot read: it is a named pipe, not a picture"},
+        {"preview " + rpm + " --states states -o previews", 1,
+         "states/pipe.json: cannot read: it is a named pipe, not a scenario"},
+        {"serve --panel pipe.cfg", 1, "pipe.cfg: cannot read: it is a named pipe, not a panel configuration"},
+        {"build pipe.toml --keep .", 2, ". is not a folder panelhost build made: --keep takes a new or empty folder"},
+        {"build pipe.toml --keep 'x(y'", 2, "x(y: the gauge kit cannot build in a folder whose path holds '('"},
+        {"new gauge dial --like dial -o 'a;b'", 2, "a;b: the gauge kit cannot build in a folder whose path holds ';'"},
     };
+    // Refused before any gauge runs, under every isolation.
+    for (const char* isolation : {" --isolate panel", " --isolate library", " --isolate gauge"}) {
+        cases.push_back({"render pipe.gau -o x.png" + std::string(isolation), 1,
+                         "pipe.gau: cannot read: it is a named pipe, not a gauge file"});
+        cases.push_back({"render --panel pipe.cfg -o x.png" + std::string(isolation), 1,
+                         "pipe.cfg: cannot read: it is a named pipe, not a panel configuration"});
+        cases.push_back({"render " + rpm + " --scenario pipe.json -o x.png" + isolation, 1,
+                         "pipe.json: cannot read: it is a named pipe, not a scenario"});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
         const Run r = run(c.arguments);
@@ -320,6 +360,7 @@ TEST_F(Cli, LintPrintsOneLinePerFindingThenASummary) {
                                               "the face, 80 x 135 [placement]\n";
     const std::string shipped = std::to_string(std::distance(fs::directory_iterator(kGauges), {}));
     fs::create_directory(dir / "empty");
+    makeNonFiles(dir);
     struct Case {
         std::string arguments;
         int status;
@@ -336,6 +377,16 @@ TEST_F(Cli, LintPrintsOneLinePerFindingThenASummary) {
              "2 files checked: 1 error, 1 warning\n"},
         {"lint empty", 1,
          "empty: error: a directory with no .gau files and no panel.cfg [read]\n1 file checked: 1 error, 0 warnings\n"},
+        // Read without waiting: what is not a file is said to be what it is.
+        {"lint pipe.gau", 1,
+         "pipe.gau: error: cannot read: it is a named pipe, not a gauge file [read]\n"
+         "1 file checked: 1 error, 0 warnings\n"},
+        {"lint pipe.cfg", 1,
+         "pipe.cfg: error: cannot read: it is a named pipe, not a panel configuration [read]\n"
+         "1 file checked: 1 error, 0 warnings\n"},
+        {"lint pipe.toml", 1,
+         "pipe.toml: error: cannot read: it is a named pipe, not a gauge description [description]\n"
+         "1 file checked: 1 error, 0 warnings\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

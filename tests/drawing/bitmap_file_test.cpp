@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/drawing/bitmap_file.h"
@@ -111,10 +112,14 @@ TEST(BitmapFile, FilesMissingFoldersAndOversizedFilesAreRefusedBeforeReading) {
     fs::create_directories(dir);
     std::ofstream(dir / "huge.bmp") << "BM";
     fs::resize_file(dir / "huge.bmp", host::kMaxBitmapFileSize + 1);
+    // Nothing that is not a file is opened to wait on or read from.
+    ASSERT_EQ(mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
     const std::pair<fs::path, std::string> cases[] = {
-        {dir / "missing.bmp", ": cannot read: No such file or directory"},
-        {dir, ": cannot read: "},
+        {dir / "missing.bmp", ": cannot read: no such file"},
+        {dir, ": cannot read: it is a directory, not a background"},
         {dir / "huge.bmp", ": 33554433 bytes, larger than a background can be (32 MiB)"},
+        {dir / "pipe.bmp", ": cannot read: it is a named pipe, not a background"},
+        {"/dev/zero", ": cannot read: it is a device, not a background"},
     };
     for (const auto& [file, error] : cases) {
         SCOPED_TRACE(file);

@@ -1,11 +1,18 @@
 // Files the workbench writes appear whole or not at all: a failed write leaves
-// the old file (or device) exactly as it was and no stray file behind.
+// the old file (or device) exactly as it was and no stray file behind; a file
+// an author keeps is saved through its link, and never over an edit from outside.
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +108,82 @@ TEST_F(OutputFile, APathThatCannotBeWrittenSaysWhy) {
                                                            ": cannot write: No such file or directory");
     EXPECT_EQ(failure(dir, "x"), dir.string() + ": cannot write: Is a directory");
     EXPECT_TRUE(entries().empty());
+}
+
+// A file an author keeps behind a link (panel.cfg leading to a shared folder): saved into the file it leads
+// to, written beside it, the link left a link, the mode kept and nothing else left in either folder.
+TEST_F(OutputFile, AKeptFileIsReplacedThroughItsLink) {
+    fs::create_directories(dir / "shared");
+    fs::create_directories(dir / "aircraft");
+    const fs::path target = dir / "shared" / "panel.cfg", link = dir / "aircraft" / "panel.cfg";
+    host::writeFile(target, "as read");
+    chmod(target.c_str(), 0640);
+    fs::create_symlink("../shared/panel.cfg", link);
+    host::replaceKeptFile(link, "as edited", "as read");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readText(target), "as edited");
+    struct stat after {};
+    stat(target.c_str(), &after);
+    EXPECT_EQ(after.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "aircraft"), {}), 1);
+}
+
+// A kept file that no longer holds what was read, or that another program has open to write, is not written
+// over, and says so in one line.
+TEST_F(OutputFile, AKeptFileChangedSinceItWasReadIsNotWrittenOver) {
+    const fs::path file = dir / "panel.cfg";
+    const struct {
+        std::function<int()> change;  // a descriptor it holds open through the save, or -1
+        std::string says;
+    } cases[] = {
+        {[&] { return host::writeFile(file, "edited outside"), -1; }, "panel.cfg changed on disk since it was read"},
+        {[&] { return host::writeFile(file, "as read, and more"), -1; }, "panel.cfg changed on disk since it was read"},
+        {[&] { return fs::remove(file), -1; }, "panel.cfg is no longer there"},
+        {[&] { return open(file.c_str(), O_WRONLY | O_APPEND); }, "panel.cfg is open for writing in another program"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        host::writeFile(file, "as read");
+        const int held = c.change();
+        const std::string before = fs::exists(file) ? readText(file) : "";
+        try {
+            host::replaceKeptFile(file, "as edited", "as read");
+            ADD_FAILURE() << "saved";
+        } catch (const host::FileChanged& changed) {
+            EXPECT_EQ(std::string(changed.what()), dir.string() + "/" + c.says);
+        }
+        if (held >= 0) close(held);
+        EXPECT_EQ(fs::exists(file) ? readText(file) : "", before);
+        EXPECT_LE(entries().size(), 1u);
+    }
+}
+
+// An editor rewriting the file in place while it is saved: whichever comes first, its edit is what the file holds
+// in the end, never lost under the saved one.
+TEST_F(OutputFile, AnEditRacingASaveIsNeverLost) {
+    const fs::path file = dir / "panel.cfg";
+    const std::string outside = "edited outside, in place\n";
+    int saved = 0, refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        host::writeFile(file, "as read\n");
+        std::thread editor([&] {
+            const int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, outside.data(), outside.size()), ssize_t(outside.size()));
+            close(fd);
+        });
+        try {
+            host::replaceKeptFile(file, "as edited\n", "as read\n");
+            ++saved;
+        } catch (const host::FileChanged&) {
+            ++refused;
+        }
+        editor.join();
+        ASSERT_EQ(readText(file), outside) << "round " << round;
+        ASSERT_EQ(entries(), std::vector<fs::path>{"panel.cfg"}) << "round " << round;
+    }
+    std::cout << "[ info ] " << saved << " saves went first, " << refused << " were refused\n";
 }
 
 }  // namespace

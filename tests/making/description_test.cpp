@@ -1,13 +1,16 @@
 // Gauge descriptions: what the format reads, every mistake as one line at its
 // line of the file, and pictures converted as the project's own art is.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <fstream>
 #include <sstream>
 
 #include "host/making/art.h"
 #include "host/making/description/description.h"
+#include "host/making/gauge_source.h"
 #include "host/making/pictures.h"
 #include "host/drawing/png.h"
 
@@ -59,6 +62,19 @@ const std::vector<std::string> kLines = {
     R"(event = "battery.toggle")",                     // 37
 };
 
+// A PNG file's headers, of a picture whose pixels are not there: four bytes of data where they would be.
+std::string pngHeader(std::uint32_t width, std::uint32_t height) {
+    const auto be32 = [](std::uint32_t value) {
+        return std::string{char(value >> 24), char(value >> 16 & 0xff), char(value >> 8 & 0xff), char(value & 0xff)};
+    };
+    const auto chunk = [&](const std::string& typeAndData) {
+        const auto crc = crc32(0, reinterpret_cast<const Bytef*>(typeAndData.data()), uInt(typeAndData.size()));
+        return be32(std::uint32_t(typeAndData.size() - 4)) + typeAndData + be32(std::uint32_t(crc));
+    };
+    return "\x89PNG\r\n\x1a\n" + chunk("IHDR" + be32(width) + be32(height) + std::string{8, 2, 0, 0, 0}) +
+           chunk("IDAT" + be32(0)) + chunk("IEND");
+}
+
 class Descriptions : public testing::Test {
 protected:
     void SetUp() override {
@@ -72,8 +88,18 @@ protected:
             {"wide_window.bmp", Image(12, 20, {1, 1, 1, 255})},
         };
         for (const auto& [name, image] : pictures) write(name, bitmapFile({image, std::nullopt}, 24));
+        // Pictures read and refused without decoding: what is not a file, a link leading out of the
+        // folder, and PNG files whose headers promise more pixels than a gauge may have (nothing follows).
+        ASSERT_EQ(mkfifo((dir / "pipe.bmp").c_str(), 0600), 0);
+        write("../outside-" + std::to_string(getpid()) + ".bmp", bitmapFile({Image(9, 9), std::nullopt}, 24));
+        fs::create_symlink("../outside-" + std::to_string(getpid()) + ".bmp", dir / "outside.bmp");
+        write("huge.png", pngHeader(8192, 8192));
+        write("wide.png", pngHeader(1100, 1000));
     }
-    void TearDown() override { fs::remove_all(dir); }
+    void TearDown() override {
+        fs::remove_all(dir);
+        fs::remove(dir.parent_path() / ("outside-" + std::to_string(getpid()) + ".bmp"));
+    }
 
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -152,6 +178,17 @@ TEST_F(Descriptions, MistakesAreOneLineAtTheirLine) {
         {21, R"(id = 0x1100)", 17, "picture number 0x1100 of lamp is taken"},
         {1, R"(gauge = "oil-temp")", 1, "'oil-temp' is not a gauge name"},
         {33, R"(range = [50, 0])", 33, "'range' must run from a low value to a higher one"},
+        {11, R"(picture = "pipe.bmp")", 11, "pipe.bmp: cannot read: it is a named pipe, not a picture"},
+        {11, R"(picture = "outside.bmp")", 11, "'outside.bmp' leads out of the description's folder, to /"},
+        {6, R"(picture = "huge.png")", 6,
+         "huge.png is 8192 x 8192 pixels: a gauge's picture is at most 4096 pixels a side"},
+        {6, R"(picture = "wide.png")", 6,
+         "the pictures so far come to 1100000 pixels, more than a gauge's pictures can together (1048576)"},
+        // Text that becomes a C string in the plug-in is printable ASCII, on one line.
+        {2, R"(tooltip = "caf\u00e9")", 2, "'tooltip' must be 1 to 200 printable ASCII characters"},
+        {2, R"(tooltip = "two\nlines")", 2, "'tooltip' must be 1 to 200 printable ASCII characters"},
+        {37, "event = \"battery.toggle\"\nsound = \"bell\\u0007.wav\"", 38,
+         "'sound' must be 1 to 200 printable ASCII characters"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -210,6 +247,28 @@ TEST_F(Descriptions, PngTransparencyBecomesTheHostsBlack) {
     EXPECT_NE(eight.indexed->indices[1], 0);
     EXPECT_NE(eight.indexed->indices[3], 0);
     EXPECT_EQ(eight.image.pixels[1], (Pixel{1, 1, 1, 255}));
+}
+
+// The description's file name goes into the generated source only where it is a gauge name: no other name,
+// whatever it holds, is written there.
+TEST_F(Descriptions, OnlyAGaugeNameOfTheFileGoesIntoTheSource) {
+    const struct {
+        std::string file;
+        bool named;
+    } cases[] = {
+        {"test_gauge.toml", true},  {"two words.toml", false},    {"x\nexecute_process(COMMAND id)\n#.toml", false},
+        {"end*.toml", false},       {"a??.toml", false},          {"${HOME}.toml", false},
+        {"quote\".toml", false},    {"back\\slash.toml", false}, {"caf\xc3\xa9.toml", false},
+        {"bell\x07.toml", false},   {"con.toml", false},          {"test_gauge.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        read();  // gauge.toml and its pictures
+        fs::rename(dir / "gauge.toml", dir / c.file);
+        const std::string source = gaugeSource(readDescription(dir / c.file));
+        EXPECT_EQ(source.find(c.file) != std::string::npos, c.named);
+        EXPECT_EQ(source.find("from its description") != std::string::npos, !c.named);
+    }
 }
 
 }  // namespace

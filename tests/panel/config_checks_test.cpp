@@ -5,6 +5,8 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "aircraft_fixture.h"
 #include "host/panel/config_checks.h"
@@ -106,7 +108,15 @@ TEST(ConfigChecks, AFileThatCannotBeReadIsOneFinding) {
     const std::vector<host::Finding> missing = host::lintConfig("nowhere/panel.cfg", {});
     EXPECT_EQ(lines(missing), std::vector<std::string>{"cfg: error: cannot read: no such file [read]"});
     const std::vector<host::Finding> folder = host::lintConfig(kPanels, {});
-    EXPECT_EQ(lines(folder), std::vector<std::string>{"cfg: error: is a directory, not a panel configuration [read]"});
+    EXPECT_EQ(lines(folder),
+              std::vector<std::string>{"cfg: error: cannot read: it is a directory, not a panel configuration [read]"});
+    // A named pipe in its place is refused at once, never waited on.
+    const fs::path pipe = fs::temp_directory_path() / ("panel-pipe-" + std::to_string(getpid()) + ".cfg");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(
+        lines(host::lintConfig(pipe, {})),
+        std::vector<std::string>{"cfg: error: cannot read: it is a named pipe, not a panel configuration [read]"});
+    fs::remove(pipe);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "host/making/starters/starter_folder.h"
 
 #include "host/drawing/output_file.h"
+#include "host/making/generated_text.h"
 #include "host/making/starters/placeholder_art.h"
 
 namespace host::making::starters {
@@ -10,22 +11,12 @@ namespace fs = std::filesystem;
 
 const Starter* const kStarters[] = {&kDial, &kFuel, &kSwitch, &kLever, &kIcon, &kRadio};
 
-// A path as a CMake quoted argument holds it.
-std::string cmakeQuoted(const std::string& text) {
-    std::string quoted;
-    for (const char c : text) {
-        if (c == '\\' || c == '"' || c == '$') quoted += '\\';
-        quoted += c;
-    }
-    return quoted;
-}
-
 constexpr std::string_view kCmakeLists = R"(# @NAME@: a gauge plug-in, built with the gauge kit of panelhost:
 #   cmake -S . -B build && cmake --build build      makes build/gauges/@NAME@.gau
 # GAUGE_KIT is the kit folder of the panelhost bundle that wrote this folder;
 # -DGAUGE_KIT=DIR names another.
 cmake_minimum_required(VERSION 3.25)
-set(GAUGE_KIT "@KIT@" CACHE PATH "the gauge kit: the kit folder of a panelhost bundle")
+set(GAUGE_KIT @KIT@ CACHE PATH "the gauge kit: the kit folder of a panelhost bundle")
 if(NOT EXISTS "${GAUGE_KIT}/cmake/gauge.cmake")
     message(FATAL_ERROR "no gauge kit in ${GAUGE_KIT}: name one with -DGAUGE_KIT=<panelhost bundle>/kit")
 endif()
