@@ -277,7 +277,7 @@ bool RunnerProcess::send(const std::string& message) {
     try {
         return channel_->send(message, [&] { return stillWaiting(since); });
     } catch (const WireError& error) {
-        end(std::string("was sent no request: ") + error.what());
+        end(std::string("garbled its channel (") + error.what() + ")");
         return false;
     }
 }

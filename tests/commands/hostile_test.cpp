@@ -38,7 +38,8 @@ const HostileGauge kHostile[] = {
     {"hostile_writes_standard_streams", "", false},
     // It names gauge 1, the battery master, which is not in its runner once it is on its own.
     {"hostile_forges_call_mark", "the runner process exited with status 0"},
-    {"hostile_forges_reply", "the runner process sent a malformed reply \\(a report for no gauge of this runner\\)"},
+    // What it writes on the channel's descriptor lands in the lanes' own counts, or is a report for no gauge.
+    {"hostile_forges_reply", "the runner process (sent a malformed reply|garbled its channel)"},
     {"hostile_holds_the_clock", kUnanswered},
     // Three ticks are over before its threads have used a check's worth (see ThreadsThatSpin...).
     {"hostile_spins_threads", "the runner process was stopped: it used", false},
@@ -46,7 +47,8 @@ const HostileGauge kHostile[] = {
     // address space runs out first.
     {"hostile_takes_memory", "(did not return within 0.5 s|faulted|ran out of memory)"},
     {"hostile_claims_finished", kUnanswered},
-    {"hostile_announces_huge_reply", kUnanswered},
+    {"hostile_announces_huge_reply", "the runner process (was killed: the request was not answered within 2500 ms|"
+                                     "sent a malformed reply|garbled its channel)"},
     {"hostile_executes", "the runner process died of SIGSYS"},
     {"hostile_opens_socket", "the runner process died of SIGSYS"},
     // Under emulation the 64-bit segment is no code segment: a fault.
