@@ -101,8 +101,14 @@ void run(std::vector<std::string> words, const fs::path& source, const fs::path&
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    // Sandboxed, the build has a session of its own (bubblewrap ends it with the workbench), so nothing it leaves
+    // to end after it is in the command's process group; unsandboxed, it stays in the group Ctrl-C stops.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (runnerSettings().sandbox) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         throw std::runtime_error("cannot run " + words[0] + ": building a gauge takes cmake and g++-mingw-w64-i686");

@@ -204,6 +204,8 @@ RunnerProcess::RunnerProcess(const RunnerLaunch& launch, const RunnerLimits& lim
         // runners itself, and killing the group ends whatever the runner started.
         setsid();
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Small pages for the runner: qemu's translated code and a gauge's memory cost only what they touch.
+        prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
         const int moved[3] = {fcntl(channel_->fd(), F_DUPFD, 10), fcntl(markFd, F_DUPFD, 10),
                               fcntl(filter[0], F_DUPFD, 10)};
         // Nothing of the workbench's own: no terminal, no output the user redirected, only its channel.

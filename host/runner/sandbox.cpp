@@ -265,7 +265,13 @@ std::optional<std::string> sandboxMissing() {
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawnp(&pid, "bwrap", &actions, nullptr, const_cast<char* const*>(argv), environment);
+        // A session of its own: what bubblewrap leaves to end after it is never in the command's process group.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        const int spawned =
+            posix_spawnp(&pid, "bwrap", &actions, &attributes, const_cast<char* const*>(argv), environment);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         if (spawned != 0)
