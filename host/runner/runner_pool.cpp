@@ -99,48 +99,73 @@ void RunnerPool::stop(GaugeId id, const std::string& problem, std::vector<GaugeR
     reports.push_back({.gauge = id, .problem = member.problem});
 }
 
-bool RunnerPool::loadInto(const std::string& name, GaugeId id, std::vector<GaugeReport>& reports) {
-    Member& member = members_.at(id);
+bool RunnerPool::sendLoad(const std::string& name, GaugeId id, std::vector<GaugeReport>& reports) {
+    const Member& member = members_.at(id);
     std::string message;
     try {
         message = encodeRequest(RunnerRequest::Load, LoadRequest{id, member.file.string(), member.libraryDir.string()});
     } catch (const WireError& error) {
         stop(id, member.file.string() + ": cannot be loaded: " + error.what(), reports);
-        return true;
-    }
-    const std::optional<std::string> reply = groups_.at(name).process->request(message);
-    if (!reply) {
-        failed(name, Outcome::Ended, "", id, reports);
         return false;
     }
+    if (groups_.at(name).process->send(message)) return true;
+    failed(name, Outcome::Ended, "", id, reports);
+    return false;
+}
+
+void RunnerPool::takeLoad(const std::string& name, GaugeId id, std::vector<GaugeReport>& reports) {
+    Member& member = members_.at(id);
+    const std::optional<std::string> reply = groups_.at(name).process->reply();
+    if (!reply) return failed(name, Outcome::Ended, "", id, reports);
     LoadReply loaded;
     try {
         loaded = decode<LoadReply>(*reply);
     } catch (const WireError& error) {
-        failed(name, Outcome::Malformed, std::string("sent a malformed reply (") + error.what() + ")", id, reports);
-        return false;
+        return failed(name, Outcome::Malformed, std::string("sent a malformed reply (") + error.what() + ")", id,
+                      reports);
     }
     member.headerName = printable(loaded.headerName, kMaxText);
-    if (loaded.problem.empty()) return true;
+    if (loaded.problem.empty()) return;
     if (shared(groups_.at(name))) {
         // Another library's code may have said it: the library tries again in a runner of its own.
         std::vector<GaugeId> placements;
         for (const GaugeId other : groups_.at(name).members)
             if (members_.at(other).library == member.library) placements.push_back(other);
         moveOut(name, placements, "its load was refused in the runner it shared with other libraries");
-        runner(member.group, reports);
-        return true;
+        return runners({member.group}, reports);
     }
     stop(id, loaded.problem, reports);
-    return true;
 }
 
-RunnerProcess* RunnerPool::runner(const std::string& name, std::vector<GaugeReport>& reports) {
-    Group& group = groups_[name];
-    // Each pass ends with a running runner, one more gauge stopped or the group's gauges moved out, so this ends.
-    while (group.process == nullptr) {
-        const auto runs = [&](GaugeId id) { return !members_.at(id).stopped(); };
-        if (runnersInterrupted() || std::ranges::none_of(group.members, runs)) return nullptr;
+void RunnerPool::loadSideBySide(std::map<std::string, std::vector<GaugeId>> pending, std::vector<GaugeReport>& reports) {
+    // The runner each list was made for: one that failed meanwhile has started again with its gauges loaded.
+    std::map<std::string, const RunnerProcess*> made;
+    for (const auto& [name, ids] : pending) made[name] = groups_.at(name).process.get();
+    for (bool more = true; more;) {
+        more = false;
+        std::vector<std::pair<std::string, GaugeId>> asked;
+        for (auto& [name, ids] : pending) {
+            const Group& group = groups_.at(name);
+            if (group.process == nullptr || group.process.get() != made[name]) ids.clear();
+            if (ids.empty()) continue;
+            const GaugeId id = ids.front();
+            ids.erase(ids.begin());
+            more = more || !ids.empty();
+            if (members_.at(id).group == name && !members_.at(id).stopped() && sendLoad(name, id, reports))
+                asked.emplace_back(name, id);
+        }
+        for (const auto& [name, id] : asked)
+            if (groups_.at(name).process.get() == made[name]) takeLoad(name, id, reports);
+    }
+}
+
+void RunnerPool::runners(const std::vector<std::string>& names, std::vector<GaugeReport>& reports) {
+    const auto runs = [&](GaugeId id) { return !members_.at(id).stopped(); };
+    // Every runner that is not running starts at once; then the loads, one a runner at a time, side by side.
+    std::map<std::string, std::vector<GaugeId>> pending;
+    for (const std::string& name : names) {
+        Group& group = groups_[name];
+        if (group.process != nullptr || runnersInterrupted() || std::ranges::none_of(group.members, runs)) continue;
         group.reads.clear();
         for (const GaugeId id : group.members)
             for (const fs::path& folder : readsOf(members_.at(id).file, members_.at(id).libraryDir))
@@ -148,22 +173,41 @@ RunnerProcess* RunnerPool::runner(const std::string& name, std::vector<GaugeRepo
         RunnerLaunch launch = launch_;
         launch.reads = group.reads;
         group.process = std::make_unique<RunnerProcess>(launch, settings_.limits);
-        bool loaded = true;
-        for (const GaugeId id : std::vector(group.members))
-            if (members_.at(id).group == name && runs(id) && !(loaded = loadInto(name, id, reports))) break;
-        if (!loaded || group.process == nullptr) continue;
+        for (const GaugeId id : group.members)
+            if (runs(id)) pending[name].push_back(id);
+    }
+    std::map<std::string, const RunnerProcess*> made;
+    for (const auto& [name, ids] : pending) made[name] = groups_.at(name).process.get();
+    loadSideBySide(pending, reports);
+    // The gauges the panel had started start again, side by side.
+    std::vector<std::string> asked;
+    for (const auto& [name, ids] : pending) {
+        Group& group = groups_.at(name);
+        if (group.process.get() != made[name] || group.process == nullptr) continue;
         std::vector<GaugeId> restart;
         for (const GaugeId id : group.members)
             if (members_.at(id).started && runs(id)) restart.push_back(id);
-        if (restart.empty()) break;
-        const std::optional<std::string> reply =
-            group.process->request(requestFor(RunnerRequest::Start, restart, variables_));
+        if (restart.empty()) continue;
+        group.process->send(requestFor(RunnerRequest::Start, restart, variables_));
+        asked.push_back(name);
+    }
+    collectReports(asked, reports);
+}
+
+RunnerProcess* RunnerPool::runner(const std::string& name, std::vector<GaugeReport>& reports) {
+    runners({name}, reports);
+    return groups_[name].process.get();
+}
+
+void RunnerPool::collectReports(const std::vector<std::string>& asked, std::vector<GaugeReport>& reports) {
+    for (const std::string& name : asked) {
+        Group& group = groups_.at(name);
+        const std::optional<std::string> reply = group.process != nullptr ? group.process->reply() : std::nullopt;
         if (!reply)
             failed(name, Outcome::Ended, "", std::nullopt, reports);
         else
             takeReports(name, *reply, reports);
     }
-    return group.process.get();
 }
 
 void RunnerPool::moveOut(const std::string& name, const std::vector<GaugeId>& ids, const std::string& why) {
@@ -196,8 +240,7 @@ void RunnerPool::failed(const std::string& name, Outcome outcome, const std::str
                 "code did it");
         std::set<std::string> groups;
         for (const GaugeId id : running) groups.insert(members_.at(id).group);
-        for (const std::string& own : groups) runner(own, reports);
-        return;
+        return runners({groups.begin(), groups.end()}, reports);
     }
     if (outcome == Outcome::Malformed) {
         // A runner that garbles its answers has been written over: none of its gauges runs on.
@@ -274,7 +317,7 @@ Loaded RunnerPool::load(const fs::path& file, const fs::path& libraryDir) {
     if (group.process == nullptr)
         runner(name, reports);  // which loads every member, this one too
     else
-        loadInto(name, id, reports);
+        loadSideBySide({{name, {id}}}, reports);
     const Member& member = members_.at(id);
     return {id, member.problem, member.headerName};
 }
@@ -282,45 +325,33 @@ Loaded RunnerPool::load(const fs::path& file, const fs::path& libraryDir) {
 std::vector<GaugeReport> RunnerPool::start(const std::vector<GaugeId>& gauges, const Variables& variables) {
     variables_ = variables;
     for (const GaugeId id : gauges) members_.at(id).started = true;
-    std::map<std::string, std::vector<GaugeId>> byGroup;
-    for (const GaugeId id : gauges)
-        if (!members_.at(id).stopped()) byGroup[members_.at(id).group].push_back(id);
-    std::vector<GaugeReport> reports;
-    for (const auto& [name, ids] : byGroup) {
-        RunnerProcess* process = runner(name, reports);
-        if (process == nullptr) continue;
-        const std::optional<std::string> reply = process->request(requestFor(RunnerRequest::Start, ids, variables));
-        if (!reply)
-            failed(name, Outcome::Ended, "", std::nullopt, reports);
-        else
-            takeReports(name, *reply, reports);
-    }
-    return reports;
+    return ask(RunnerRequest::Start, gauges, variables);
 }
 
 std::vector<GaugeReport> RunnerPool::tick(const std::vector<GaugeId>& gauges, const Variables& variables) {
     variables_ = variables;
     lastTickWork_ = {};
+    return ask(RunnerRequest::Tick, gauges, variables);
+}
+
+std::vector<GaugeReport> RunnerPool::ask(RunnerRequest kind, const std::vector<GaugeId>& gauges,
+                                         const Variables& variables) {
     std::map<std::string, std::vector<GaugeId>> byGroup;
     for (const GaugeId id : gauges)
         if (const auto member = members_.find(id); member != members_.end() && !member->second.stopped())
             byGroup[member->second.group].push_back(id);
     std::vector<GaugeReport> reports;
+    std::vector<std::string> names;
+    for (const auto& [name, ids] : byGroup) names.push_back(name);
+    runners(names, reports);
     // Every runner at once, then each answer; a runner that ended is found when its answer is awaited.
     std::vector<std::string> asked;
     for (const auto& [name, ids] : byGroup)
-        if (RunnerProcess* process = runner(name, reports)) {
-            process->send(requestFor(RunnerRequest::Tick, ids, variables));
-            asked.push_back(name);
+        if (RunnerProcess* process = groups_.at(name).process.get()) {
+            process->send(requestFor(kind, ids, variables));
+            asked.push_back(name);  // a runner the request did not reach has ended, and says how at its answer
         }
-    for (const std::string& name : asked) {
-        Group& group = groups_.at(name);
-        const std::optional<std::string> reply = group.process != nullptr ? group.process->reply() : std::nullopt;
-        if (!reply)
-            failed(name, Outcome::Ended, "", std::nullopt, reports);
-        else
-            takeReports(name, *reply, reports);
-    }
+    collectReports(asked, reports);
     return reports;
 }
 

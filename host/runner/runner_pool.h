@@ -103,9 +103,19 @@ private:
 
     std::string groupOf(GaugeId id, const std::string& library) const;
     bool shared(const Group& group) const;
-    // The group's runner, started (and its members loaded and started again) where it is not running;
-    // reports of those starts go to `reports`. Nothing when none of its gauges runs any more.
+    // The groups' runners, started side by side where they are not running (their members loaded, those the
+    // panel started started again); reports of those starts go to `reports`.
+    void runners(const std::vector<std::string>& groups, std::vector<GaugeReport>& reports);
+    // One group's runner so; nothing when none of its gauges runs any more.
     RunnerProcess* runner(const std::string& group, std::vector<GaugeReport>& reports);
+    // Loads these members into their groups' running runners, one a runner at a time, side by side.
+    void loadSideBySide(std::map<std::string, std::vector<GaugeId>> pending, std::vector<GaugeReport>& reports);
+    bool sendLoad(const std::string& group, GaugeId id, std::vector<GaugeReport>& reports);
+    void takeLoad(const std::string& group, GaugeId id, std::vector<GaugeReport>& reports);
+    // Start or tick these gauges, every runner at once.
+    std::vector<GaugeReport> ask(RunnerRequest kind, const std::vector<GaugeId>& gauges, const Variables& variables);
+    // The start or tick replies of these groups' runners, each read; a runner that fails, handled.
+    void collectReports(const std::vector<std::string>& groups, std::vector<GaugeReport>& reports);
     // What went wrong in a group's runner, now that its answer is in: in a shared runner every library
     // moves out; in a runner of its own the gauge to blame (or all, for a garbled reply) is stopped.
     // The group's gauges that still run are started again where they now are.
@@ -114,8 +124,6 @@ private:
     void moveOut(const std::string& group, const std::vector<GaugeId>& ids, const std::string& why);
     void blame(Group& group, const CallClaim& claim, const std::string& ended, std::optional<GaugeId> subject,
                std::vector<GaugeReport>& reports);
-    // Loads a member into its group's runner; false when the runner ended or misspoke (handled).
-    bool loadInto(const std::string& group, GaugeId id, std::vector<GaugeReport>& reports);
     void stop(GaugeId id, const std::string& problem, std::vector<GaugeReport>& reports);
     std::string requestFor(RunnerRequest kind, const std::vector<GaugeId>& gauges, const Variables& variables);
     // A tick or start reply read; a shared runner that reports a gauge stopped has failed.

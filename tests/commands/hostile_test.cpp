@@ -168,10 +168,11 @@ TEST_F(Hostile, OutputsAndTerminalAreNoneOfAGaugesBusiness) {
 }
 
 // Threads that spin while their gauge's calls return are seen in the processor time the runner uses, beyond
-// the time its calls took; bench runs long enough for that to be measured.
+// the time its calls took; bench runs long enough for that to be measured. (In a shared runner the same check
+// moves the gauges out first, which the table above shows.)
 TEST_F(Hostile, ThreadsThatSpinBetweenTheirCallsAreStoppedByTheProcessorTimeTheyUse) {
     placePanel({"hostile_spins_threads"});
-    const Run r = run("bench --panel panel.cfg");
+    const Run r = run("bench --panel panel.cfg --isolate library");
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(std::regex_search(r.err, std::regex("hostile_spins_threads\\.gau: .*the runner process was stopped: it "
                                                     "used [0-9]+ ms of processor time")))
