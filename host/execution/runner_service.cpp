@@ -75,6 +75,7 @@ private:
     GaugeReport run(std::uint32_t id, HeldGauge& held, Work&& work);
     template <typename Work>
     TickReply runEach(const GaugesRequest& request, Work&& work);
+    void take(const VariableUpdate& update);
 
     std::uint64_t memory_;  // what the runner may hold, gauges and all
     std::shared_ptr<Variables> variables_ = std::make_shared<Variables>();
@@ -112,15 +113,22 @@ GaugeReport Runner::run(std::uint32_t id, HeldGauge& held, Work&& work) {
 // The time the gauges took leads the reports: what a tick costs in gauge code, apart from the messages.
 template <typename Work>
 TickReply Runner::runEach(const GaugesRequest& request, Work&& work) {
-    *variables_ = request.variables;
+    take(request.variables);
     const auto start = std::chrono::steady_clock::now();
     TickReply reply;
     for (const std::uint32_t id : request.gauges)
         if (const auto found = gauges_.find(id); found != gauges_.end())
-            reply.reports.push_back(run(id, found->second, work));
+            if (GaugeReport report = run(id, found->second, work);
+                !report.problem.empty() || report.scene || report.tokens || !report.keyEvents.empty())
+                reply.reports.push_back(std::move(report));
     const auto spent = std::chrono::steady_clock::now() - start;
     reply.spentMicroseconds = std::uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(spent).count());
     return reply;
+}
+
+void Runner::take(const VariableUpdate& update) {
+    if (update.whole) *variables_ = {};
+    for (const auto& [token, value] : update.values.values()) variables_->set(token, value);
 }
 
 LoadReply Runner::load(const LoadRequest& request) {
@@ -149,7 +157,7 @@ TickReply Runner::tick(const GaugesRequest& request) {
 }
 
 ClickReply Runner::click(const ClickRequest& request) {
-    *variables_ = request.variables;
+    take(request.variables);
     ClickReply reply;
     const auto found = gauges_.find(request.gauge);
     if (found == gauges_.end() || !found->second.problem.empty()) return reply;

@@ -69,25 +69,26 @@ Scene getScene(WireReader& in) {
     return scene;
 }
 
-void putVariables(WireWriter& out, const Variables& variables) {
-    const std::size_t n = std::min<std::size_t>(variables.values().size(), kMaxVariables);
+void putVariables(WireWriter& out, const VariableUpdate& update) {
+    out.u8(update.whole);
+    const std::size_t n = std::min<std::size_t>(update.values.values().size(), kMaxVariables);
     out.u32(std::uint32_t(n));
     std::size_t written = 0;
-    for (const auto& [token, value] : variables.values()) {
+    for (const auto& [token, value] : update.values.values()) {
         if (written++ == n) break;
         out.u32(token);
         out.f64(value);
     }
 }
 
-Variables getVariables(WireReader& in) {
+VariableUpdate getVariables(WireReader& in) {
+    VariableUpdate update{in.u8() != 0, {}};
     const std::uint32_t n = in.count(kMaxVariables, 12, "variables");
-    Variables variables;
     for (std::uint32_t i = 0; i < n; ++i) {
         const std::uint32_t token = in.u32();
-        variables.set(token, in.f64());
+        update.values.set(token, in.f64());
     }
-    return variables;
+    return update;
 }
 
 void putBox(WireWriter& out, const AreaBox& box) {

@@ -60,9 +60,16 @@ struct LoadReply {
     std::string headerName;  // the gauge's name as its header gives it
 };
 
+// The panel's variables as a runner is sent them: all of them to a runner that has none yet (or should forget
+// some), then only those that changed since it was last sent them.
+struct VariableUpdate {
+    bool whole = true;
+    Variables values;
+};
+
 // Start or tick these gauges, with these variables.
 struct GaugesRequest {
-    Variables variables;
+    VariableUpdate variables;
     std::vector<GaugeId> gauges;
 };
 
@@ -75,13 +82,15 @@ struct GaugeReport {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> keyEvents = {};  // sent from its callbacks: id, value
 };
 
+// Reports only of the gauges that have something to say: a gauge whose scene, tokens and problem stand and that
+// sent no key event is left out.
 struct TickReply {
     std::uint32_t spentMicroseconds = 0;  // in gauge code and its bookkeeping, as the runner timed it
     std::vector<GaugeReport> reports;
 };
 
 struct ClickRequest {
-    Variables variables;
+    VariableUpdate variables;
     GaugeId gauge = 0;
     std::int64_t x = 0, y = 0;  // in the gauge's own pixels
     std::uint32_t flags = 0;

@@ -1,6 +1,7 @@
 #include "host/runner/runner_pool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "host/reader/text.h"
@@ -87,9 +88,23 @@ bool RunnerPool::shared(const Group& group) const {
     return libraries.size() > 1;
 }
 
-std::string RunnerPool::requestFor(RunnerRequest kind, const std::vector<GaugeId>& gauges,
+VariableUpdate RunnerPool::update(Group& group, const Variables& variables) {
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    VariableUpdate out{group.sentTo != group.process.get(), {}};
+    if (!out.whole)
+        for (const auto& [token, value] : group.sent.values())
+            if (!variables.values().contains(token)) out.whole = true;  // one to forget: all of them again
+    for (const auto& [token, value] : variables.values())
+        if (out.whole || !group.sent.values().contains(token) || !same(group.sent.get(token), value))
+            out.values.set(token, value);
+    group.sent = variables;
+    group.sentTo = group.process.get();
+    return out;
+}
+
+std::string RunnerPool::requestFor(Group& group, RunnerRequest kind, const std::vector<GaugeId>& gauges,
                                    const Variables& variables) {
-    return encodeRequest(kind, GaugesRequest{variables, gauges});
+    return encodeRequest(kind, GaugesRequest{update(group, variables), gauges});
 }
 
 void RunnerPool::stop(GaugeId id, const std::string& problem, std::vector<GaugeReport>& reports) {
@@ -188,7 +203,7 @@ void RunnerPool::runners(const std::vector<std::string>& names, std::vector<Gaug
         for (const GaugeId id : group.members)
             if (members_.at(id).started && runs(id)) restart.push_back(id);
         if (restart.empty()) continue;
-        group.process->send(requestFor(RunnerRequest::Start, restart, variables_));
+        group.process->send(requestFor(group, RunnerRequest::Start, restart, variables_));
         asked.push_back(name);
     }
     collectReports(asked, reports);
@@ -348,7 +363,7 @@ std::vector<GaugeReport> RunnerPool::ask(RunnerRequest kind, const std::vector<G
     std::vector<std::string> asked;
     for (const auto& [name, ids] : byGroup)
         if (RunnerProcess* process = groups_.at(name).process.get()) {
-            process->send(requestFor(kind, ids, variables));
+            process->send(requestFor(groups_.at(name), kind, ids, variables));
             asked.push_back(name);  // a runner the request did not reach has ended, and says how at its answer
         }
     collectReports(asked, reports);
@@ -358,7 +373,6 @@ std::vector<GaugeReport> RunnerPool::ask(RunnerRequest kind, const std::vector<G
 ClickReply RunnerPool::click(GaugeId gauge, std::int64_t x, std::int64_t y, std::uint32_t flags,
                              const Variables& variables, std::vector<GaugeReport>& restarts) {
     variables_ = variables;
-    const std::string message = encodeRequest(RunnerRequest::Click, ClickRequest{variables, gauge, x, y, flags});
     // A click that a shared runner fails is clicked again where the gauge then runs, on its own.
     for (;;) {
         const Member& member = members_.at(gauge);
@@ -367,7 +381,8 @@ ClickReply RunnerPool::click(GaugeId gauge, std::int64_t x, std::int64_t y, std:
         RunnerProcess* process = runner(name, restarts);
         if (process == nullptr || member.stopped()) return {.problem = member.problem};
         const bool sharedRunner = shared(groups_.at(name));
-        const std::optional<std::string> reply = process->request(message);
+        const std::optional<std::string> reply = process->request(
+            encodeRequest(RunnerRequest::Click, ClickRequest{update(groups_.at(name), variables), gauge, x, y, flags}));
         if (!reply) {
             failed(name, Outcome::Ended, "", gauge, restarts);
             if (sharedRunner) continue;

@@ -97,6 +97,8 @@ private:
         std::unique_ptr<RunnerProcess> process;
         std::vector<std::filesystem::path> reads;  // what the process was started to read
         std::vector<GaugeId> members;
+        Variables sent = {};                        // the variables as the process was last sent them
+        const RunnerProcess* sentTo = nullptr;      // the process they were sent to
     };
     // How a runner failed: it ended (or was killed), garbled a reply, or, shared, reported a gauge stopped.
     enum class Outcome { Ended, Malformed, Reported };
@@ -125,7 +127,10 @@ private:
     void blame(Group& group, const CallClaim& claim, const std::string& ended, std::optional<GaugeId> subject,
                std::vector<GaugeReport>& reports);
     void stop(GaugeId id, const std::string& problem, std::vector<GaugeReport>& reports);
-    std::string requestFor(RunnerRequest kind, const std::vector<GaugeId>& gauges, const Variables& variables);
+    std::string requestFor(Group& group, RunnerRequest kind, const std::vector<GaugeId>& gauges,
+                           const Variables& variables);
+    // The variables the group's runner has not been sent yet, as it is now sent them.
+    static VariableUpdate update(Group& group, const Variables& variables);
     // A tick or start reply read; a shared runner that reports a gauge stopped has failed.
     bool takeReports(const std::string& group, const std::string& reply, std::vector<GaugeReport>& reports);
     RunnerProcess& scratch(const std::filesystem::path& file, const std::filesystem::path& libraryDir);

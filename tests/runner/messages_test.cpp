@@ -33,16 +33,17 @@ TEST(Messages, EachRoundTripsAtItsLimits) {
     Variables variables;
     variables.set(391, 2121.98);
     variables.set(27, 0x1340);
+    const VariableUpdate whole{true, variables}, changed{false, variables};
     expectRoundTrip(LoadRequest{7, std::string(kMaxPath, 'p'), "gauges"});
     expectRoundTrip(LoadReply{std::string(kMaxText, 'x'), "vorn_ASI"});
-    expectRoundTrip(GaugesRequest{variables, std::vector<GaugeId>(kMaxGauges, 3)});
+    expectRoundTrip(GaugesRequest{whole, std::vector<GaugeId>(kMaxGauges, 3)});
     expectRoundTrip(TickReply{1234, {{.gauge = 1,
                                       .problem = "stopped",
                                       .scene = sceneOf(kMaxLayers),
                                       .tokens = std::vector<std::uint32_t>(kMaxTokens, 9),
                                       .keyEvents = {{66241, 0}}},
                                      {.gauge = 2}}});
-    expectRoundTrip(ClickRequest{variables, 4, -(std::int64_t{1} << 40), 12, 0x20000000});
+    expectRoundTrip(ClickRequest{changed, 4, -(std::int64_t{1} << 40), 12, 0x20000000});
     HostCall call{"PlaySoundA", std::vector<std::uint32_t>(kMaxCallArguments, 1), std::string(kMaxText, 's'), 1};
     expectRoundTrip(ClickReply{"", AreaBox{1, 2, 3, 4, 5, 6}, 1, CallLog(kMaxReportedCalls, call)});
     expectRoundTrip(FileRequest{"a.gau", "."});
